@@ -1,0 +1,15 @@
+#ifndef FIB_H
+#define FIB_H
+
+/// The n-th Fibonacci number, f(0) = 0 and f(1) = 1, by the plain double recursion.
+/// Every call computes both sub-values anew (2·f(n + 1) − 1 calls in all): showing that
+/// cost is the point of the table, so there is neither a memo nor a loop.
+inline unsigned int fib(unsigned int n) {
+    if (n < 2) {
+        return n;
+    }
+    const unsigned int previous = fib(n - 1);
+    return previous + fib(n - 2);
+}
+
+#endif // FIB_H

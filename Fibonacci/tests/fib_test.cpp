@@ -1,0 +1,28 @@
+#include "fib.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FibCase {
+    unsigned int n;
+    unsigned int value;
+};
+
+// Known values of the sequence; 42 is the last row of the table.
+constexpr FibCase kCases[] = {{0, 0},   {1, 1},    {2, 1},     {3, 2},      {4, 3},
+                              {10, 55}, {20, 6765}, {30, 832040}, {42, 267914296}};
+
+TEST(FibRecursive, MatchesKnownValues) {
+    for (const FibCase& c : kCases) {
+        EXPECT_EQ(fib(c.n), c.value) << "n = " << c.n;
+    }
+}
+
+TEST(FibRecursive, EachValueIsTheSumOfTheTwoBefore) {
+    for (unsigned int n = 2; n <= 25; ++n) {
+        EXPECT_EQ(fib(n), fib(n - 1) + fib(n - 2)) << "n = " << n;
+    }
+}
+
+} // namespace

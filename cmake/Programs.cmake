@@ -1,0 +1,21 @@
+# Helpers that each program folder uses, so the folders' CMakeLists stay a few lines long.
+
+# add_program(<name> <sources>...): one deliverable, placed in <build>/bin and installed to bin/.
+function(add_program name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE project_options)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# add_unit_test(<name> SOURCES <files>... [LIBRARIES <targets>...]): a GoogleTest executable
+# whose cases CTest discovers one by one.
+function(add_unit_test name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE project_options GTest::gtest_main ${arg_LIBRARIES})
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 30)
+endfunction()
