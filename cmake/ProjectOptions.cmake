@@ -19,3 +19,21 @@ endif()
 
 add_library(project_options INTERFACE)
 target_link_libraries(project_options INTERFACE project_warnings project_sanitizers)
+
+# Coverage-guided fuzzing (clang++ only): each interactive program adds one libFuzzer target
+# that runs its dialogue on the fuzzer's bytes as standard input.
+option(ENABLE_FUZZING "Build the libFuzzer targets (needs clang++)" OFF)
+
+# add_fuzz_target(<name> SOURCES <files>... [LIBRARIES <targets>...]): nothing unless
+# ENABLE_FUZZING is on.
+function(add_fuzz_target name)
+  if(NOT ENABLE_FUZZING)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE project_options ${arg_LIBRARIES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
+endfunction()

@@ -10,9 +10,9 @@ struct FakultaetCase {
 };
 
 constexpr FakultaetCase kCases[] = {
-    {0, 1},       {1, 1},      {2, 2},
-    {3, 6},       {9, 362880}, {12, 479001600}, // 12! is the largest that fits an int
-    {-1, 1},      {-5, 1},     // anything below 2 is the empty product
+    {0, 1},  {1, 1},      {2, 2},
+    {3, 6},  {9, 362880}, {12, 479001600}, // 12! is the largest that fits an int
+    {-1, 1}, {-5, 1},                      // anything below 2 is the empty product
 };
 
 TEST(Fakultaet, MatchesKnownValues) {

@@ -10,7 +10,7 @@ struct FibCase {
 };
 
 // Known values of the sequence; 42 is the last row of the table.
-constexpr FibCase kCases[] = {{0, 0},   {1, 1},    {2, 1},     {3, 2},      {4, 3},
+constexpr FibCase kCases[] = {{0, 0},   {1, 1},     {2, 1},       {3, 2},         {4, 3},
                               {10, 55}, {20, 6765}, {30, 832040}, {42, 267914296}};
 
 TEST(FibRecursive, MatchesKnownValues) {

@@ -10,11 +10,17 @@ struct FibCase {
 };
 
 constexpr FibCase kCases[] = {
-    {0, 0},      {1, 1},          {2, 1},   {3, 2}, {10, 55}, {42, 267914296},
+    {0, 0},
+    {1, 1},
+    {2, 1},
+    {3, 2},
+    {10, 55},
+    {42, 267914296},
     // The largest value a signed 32-bit int holds.
     {46, 1836311903},
     // A negative n is returned unchanged, not treated as zero or one.
-    {-1, -1}, {-3, -3},
+    {-1, -1},
+    {-3, -3},
 };
 
 TEST(FibLoop, MatchesKnownValues) {
