@@ -1,0 +1,12 @@
+// The weekday calculator on the terminal: one date in, eight lines out.
+
+#include "Kalender.h"
+#include "OutputCheck.h"
+
+#include <iostream>
+
+int main() {
+    const int status = runWeekdayCalculator(std::cin, std::cout, std::cerr);
+    const int written = finishOutput(std::cout, std::cerr, "datecalc");
+    return status != 0 ? status : written;
+}

@@ -1,0 +1,63 @@
+#include "Strukturen.h"
+
+namespace {
+
+/// One word, white space before it skipped; on failure the text keeps what it had.
+void readWord(std::istream& in, std::string& word) {
+    std::string read;
+    if (in >> read) {
+        word = read;
+    }
+}
+
+/// One decimal integer; on failure (no number, or one outside the int range) the value keeps
+/// what it had instead of the stream's substitute.
+void readNumber(std::istream& in, int& value) {
+    int read = 0;
+    if (in >> read) {
+        value = read;
+    }
+}
+
+} // namespace
+
+Person readPerson(std::istream& in, std::ostream& out) {
+    Person nPerson;
+    out << "Nachname: ";
+    readWord(in, nPerson.sNachname);
+    out << "Vorname: ";
+    readWord(in, nPerson.sVorname);
+    out << "Geburtsjahr: ";
+    readNumber(in, nPerson.iGeburtsjahr);
+    out << "Alter: ";
+    readNumber(in, nPerson.iAlter);
+    return nPerson;
+}
+
+void printPerson(Person nPerson, std::ostream& out) {
+    out << std::endl;
+    out << "Nachname: " << nPerson.sNachname << std::endl;
+    out << "Vorname: " << nPerson.sVorname << std::endl;
+    out << "Geburtsjahr: " << nPerson.iGeburtsjahr << std::endl;
+    out << "Alter: " << nPerson.iAlter << std::endl;
+}
+
+int runPersonDrill(std::istream& in, std::ostream& out) {
+    const Person nBenutzer = readPerson(in, out);
+    printPerson(nBenutzer, out);
+
+    const Person nKopieGesamt = nBenutzer;
+    printPerson(nKopieGesamt, out);
+
+    Person nKopieEinzeln;
+    nKopieEinzeln.sNachname = nBenutzer.sNachname;
+    nKopieEinzeln.sVorname = nBenutzer.sVorname;
+    nKopieEinzeln.iGeburtsjahr = nBenutzer.iGeburtsjahr;
+    nKopieEinzeln.iAlter = nBenutzer.iAlter;
+    printPerson(nKopieEinzeln, out);
+    return 0;
+}
+
+int main_f(int /*argc*/, char** /*argv*/) {
+    return runPersonDrill(std::cin, std::cout);
+}
