@@ -23,6 +23,10 @@ target_link_libraries(project_options INTERFACE project_warnings project_sanitiz
 # Coverage-guided fuzzing (clang++ only): each interactive program adds one libFuzzer target
 # that runs its dialogue on the fuzzer's bytes as standard input.
 option(ENABLE_FUZZING "Build the libFuzzer targets (needs clang++)" OFF)
+if(ENABLE_FUZZING)
+  # Coverage instrumentation for all code, so the fuzzer also sees inside the programs' libraries.
+  target_compile_options(project_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # add_fuzz_target(<name> SOURCES <files>... [LIBRARIES <targets>...]): nothing unless
 # ENABLE_FUZZING is on.
