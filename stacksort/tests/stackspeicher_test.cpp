@@ -204,20 +204,36 @@ TEST(StackSpeicherSort, RangeSortLeavesTheOtherSlotsUntouched) {
 }
 
 TEST(StackSpeicherSort, ScansCompareAgainstThePivotInOrder) {
-    std::vector<std::string> log;
-    ProbeStack stack;
-    fill(stack, {2, 9, 1, 5}, &log);
-    stack.sort(0, -1);
-    // First partition, pivot d: left scan stops at a, right scan passes c and stops at b;
-    // a and b are exchanged, both scans resume, the pivot goes to slot 1. Then sort(2, 3)
-    // with pivot a; sort(0, 0) and sort(3, 3) compare nothing.
-    const std::vector<std::string> expected {
-        "a<d", "a==d", "c<d",  "b<d", "b==d",         // first scans
-        "b<d", "a<d",  "a==d", "a<d", "b<d",  "b==d", // after the exchange
-        "c<a", "c==a", "c<a",                         // sort(2, 3)
+    struct LogCase {
+        std::vector<int> keys;
+        std::vector<std::string> comparisons;
+        const char* ids;
     };
-    EXPECT_EQ(log, expected);
-    EXPECT_EQ(idsOf(slots(stack)), "bdac");
+    const LogCase cases[] = {
+        // Pivot d: the left scan stops at a, the right scan passes c and stops at b; a and b
+        // are exchanged, both scans resume, the pivot goes to slot 1. Then sort(2, 3) with
+        // pivot a; sort(0, 0) and sort(3, 3) compare nothing.
+        {{2, 9, 1, 5},
+         {"a<d", "a==d", "c<d", "b<d", "b==d",        // first scans
+          "b<d", "a<d", "a==d", "a<d", "b<d", "b==d", // after the exchange
+          "c<a", "c==a", "c<a"},                      // sort(2, 3)
+         "bdac"},
+        // Pivot c: the right scan passes the equal b and then a, ending below slot 0 without
+        // reading it. In sort(1, 2) the left scan runs onto the pivot's own slot (a<a) before
+        // its bound stops it.
+        {{3, 5, 5},
+         {"a<c", "a==c", "b<c", "b==c", "a<c", // pivot c
+          "b<a", "a<a", "b<a", "b==a"},        // sort(1, 2)
+         "cba"},
+    };
+    for (const LogCase& c : cases) {
+        std::vector<std::string> log;
+        ProbeStack stack;
+        fill(stack, c.keys, &log);
+        stack.sort(0, -1);
+        EXPECT_EQ(log, c.comparisons);
+        EXPECT_EQ(idsOf(slots(stack)), c.ids);
+    }
 }
 
 TEST(StackSpeicherSort, EmptyStackReadsNoSlot) {
