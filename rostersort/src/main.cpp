@@ -1,0 +1,12 @@
+// Sorts the sample roster, lists it, deletes one record after a yes/no question and lists
+// the rest.
+
+#include "OutputCheck.h"
+#include "Roster.h"
+
+#include <iostream>
+
+int main() {
+    rosterDialogue(std::cin, std::cout);
+    return finishOutput(std::cout, std::cerr, "rostersort");
+}
