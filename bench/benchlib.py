@@ -12,7 +12,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "testing"))
@@ -90,18 +89,22 @@ class Run:
         self.status = status
 
 
-def run_once(command, stdin_path, stdout_path=os.devnull):
-    """Runs `command` with standard input from `stdin_path` and output to `stdout_path`.
+def build_launcher(folder):
+    """Builds bench/measure.c, the launcher through which every measured run starts."""
+    return compile_yardstick(["gcc", "-O2", "-static", os.path.join(ROOT, "bench", "measure.c")],
+                             os.path.join(folder, "measure"))
 
-    The clock runs from just before the start to the reaping of the process, so start-up and
-    shut-down are part of the figure; the memory figure is the kernel's ru_maxrss."""
-    with open(stdin_path, "rb") as inp, open(stdout_path, "wb") as out:
-        start = time.perf_counter()
-        proc = subprocess.Popen(command, stdin=inp, stdout=out, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(proc.pid, 0)
-        seconds = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    return Run(seconds, usage.ru_maxrss, proc.returncode)
+
+def run_once(launcher, command, stdin_path, stdout_path=os.devnull):
+    """Runs `command` through `launcher` with standard input from `stdin_path` and output to
+    `stdout_path`; standard error is discarded.
+
+    The clock runs from the fork to the reaping of the process, so start-up and shut-down are
+    part of the figure; the memory figure is the kernel's ru_maxrss of the program."""
+    result = subprocess.run([launcher, stdin_path, stdout_path] + command,
+                            stdout=subprocess.PIPE, check=True, text=True)
+    seconds, peak_kib, status = result.stdout.split()
+    return Run(float(seconds), int(peak_kib), int(status))
 
 
 def input_file(folder, name, data):

@@ -81,12 +81,12 @@ def same_table(yardstick, program):
     return outputs[0] == outputs[1]
 
 
-def time_pairs(yardstick, program, pairs, empty):
+def time_pairs(launcher, yardstick, program, pairs, empty):
     """Alternates the two programs; returns (median C++/C ratio, C seconds, C++ seconds)."""
     ratios, c_times, cpp_times = [], [], []
     for _ in range(pairs):
-        c = benchlib.run_once([yardstick], empty).seconds
-        cpp = benchlib.run_once([program], empty).seconds
+        c = benchlib.run_once(launcher, [yardstick], empty).seconds
+        cpp = benchlib.run_once(launcher, [program], empty).seconds
         c_times.append(c)
         cpp_times.append(cpp)
         ratios.append(cpp / c)
@@ -117,6 +117,7 @@ def main():
     yardstick = benchlib.compile_yardstick(
         ["gcc", "-O2", os.path.join(benchlib.ROOT, "bench", "fib.c")],
         os.path.join(folder, "fib_c"))
+    launcher = benchlib.build_launcher(folder)
     empty = benchlib.input_file(folder, "empty", b"")
 
     contestants = {}
@@ -134,7 +135,7 @@ def main():
         if not same_table(yardstick, path):
             print(f"skipped {label}: its table differs from the C program's")
             continue
-        ratio, c_seconds, cpp_seconds = time_pairs(yardstick, path, args.pairs, empty)
+        ratio, c_seconds, cpp_seconds = time_pairs(launcher, yardstick, path, args.pairs, empty)
         rows.append([label, f"{cpp_seconds:.3f}", f"{c_seconds:.3f}", f"{ratio:.2f}"])
     print()
     print(f"Fibonacci against bench/fib.c (gcc -O2), {args.pairs} alternating pairs, medians:")

@@ -18,7 +18,7 @@ SESSIONS = (("stackmenu", "1"), ("dlistmenu", "1"), ("dlistmenu", "6"))
 
 
 def options(parser):
-    parser.add_argument("--runs", type=int, default=3, help="runs per size (default 3)")
+    parser.add_argument("--runs", type=int, default=5, help="runs per size (default 5)")
 
 
 def session(choice, records):
@@ -35,6 +35,7 @@ def main():
     args = benchlib.arguments(__doc__.splitlines()[0], options)
     print("machine: " + benchlib.machine())
     folder = benchlib.scratch_folder(args.build)
+    launcher = benchlib.build_launcher(folder)
     rows = []
     for name, choice in SESSIONS:
         path = benchlib.program_path(args.build, name)
@@ -43,7 +44,7 @@ def main():
         previous = None
         for records in SIZES:
             stdin_path = benchlib.input_file(folder, name, session(choice, records))
-            runs = [benchlib.run_once([path], stdin_path) for _ in range(args.runs)]
+            runs = [benchlib.run_once(launcher, [path], stdin_path) for _ in range(args.runs)]
             os.remove(stdin_path)
             seconds = benchlib.median([run.seconds for run in runs])
             peak = max(run.peak_kib for run in runs)

@@ -19,13 +19,13 @@ def options(parser):
                         help="alternating runs per case (default 31)")
 
 
-def measure(command, stdin_path, minimal, empty, rounds):
+def measure(launcher, command, stdin_path, minimal, empty, rounds):
     """Alternates the minimal program and `command`; returns (median ratio, median seconds of
     the command, its peak KiB, the minimal program's peak KiB, the command's statuses)."""
     ratios, seconds, peaks, minimal_peaks, statuses = [], [], [], [], set()
     for _ in range(rounds):
-        base = benchlib.run_once([minimal], empty)
-        run = benchlib.run_once(command, stdin_path)
+        base = benchlib.run_once(launcher, [minimal], empty)
+        run = benchlib.run_once(launcher, command, stdin_path)
         ratios.append(run.seconds / base.seconds)
         seconds.append(run.seconds)
         peaks.append(run.peak_kib)
@@ -42,9 +42,10 @@ def main():
     minimal = benchlib.compile_yardstick(
         ["g++", "-std=c++17", "-O2", os.path.join(benchlib.ROOT, "bench", "minimal.cpp")],
         os.path.join(folder, "minimal"))
+    launcher = benchlib.build_launcher(folder)
     empty = benchlib.input_file(folder, "empty", b"")
     base_seconds = benchlib.median(
-        [benchlib.run_once([minimal], empty).seconds for _ in range(args.rounds)])
+        [benchlib.run_once(launcher, [minimal], empty).seconds for _ in range(args.rounds)])
 
     rows = []
     for name in benchlib.PROGRAMS:
@@ -62,7 +63,7 @@ def main():
         for case, data in inputs.items():
             stdin_path = benchlib.input_file(folder, name, data)
             ratio, seconds, case_peak, case_minimal_peak, statuses = measure(
-                [path], stdin_path, minimal, empty, args.rounds)
+                launcher, [path], stdin_path, minimal, empty, args.rounds)
             os.remove(stdin_path)
             if statuses != {0}:
                 print(f"note: {name} {case} ended with status {sorted(statuses)}")

@@ -11,10 +11,11 @@ set(CPACK_PACKAGE_VENDOR "Lernprogramme")
 set(CPACK_PACKAGE_CONTACT "Lernprogramme maintainers <lernprogramme@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Eight small German console programs, each a worked example of one idea: a sorted roster,\n"
-    "a fixed-capacity stack with its own quicksort, a linked stack and a doubly linked list of\n"
-    "student records behind text menus, a weekday and leap-year calculator, and three number\n"
-    "tables (Fibonacci by recursion and by a loop, factorials).")
+    "Eight small German console programs, each a worked example of one idea:\n"
+    "a sorted roster, a fixed-capacity stack with its own quicksort, a linked\n"
+    "stack and a doubly linked list of student records behind text menus, a\n"
+    "weekday and leap-year calculator, and three number tables (Fibonacci by\n"
+    "recursion and by a loop, factorials).")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${PACKAGE_NAME})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -26,10 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time libraries (libstdc++, libc, ...) come from dpkg-shlibdeps, part of dpkg-dev.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# Only what the programs need at run time; GoogleTest is a build dependency and installs
-# nothing into the package.
+# A plain `cpack` in the build folder builds the Debian package too.
 set(CPACK_GENERATOR DEB)
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/" "/build-.*/" "/out/" "__pycache__")
 
 include(CPack)
