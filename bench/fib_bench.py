@@ -135,6 +135,7 @@ def main():
         if not same_table(yardstick, path):
             print(f"skipped {label}: its table differs from the C program's")
             continue
+        print(f"timing {label}: {args.pairs} pairs")
         ratio, c_seconds, cpp_seconds = time_pairs(launcher, yardstick, path, args.pairs, empty)
         rows.append([label, f"{cpp_seconds:.3f}", f"{c_seconds:.3f}", f"{ratio:.2f}"])
     print()
