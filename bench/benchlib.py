@@ -67,16 +67,17 @@ def compile_yardstick(command, output):
 def golden_inputs(name):
     """The standard inputs of the program's golden cases that write to a pipe, by case name.
 
-    Cases that send the output elsewhere (a full disk) measure nothing useful."""
-    folder = os.path.join(ROOT, name, "tests")
+    The cases are the *.case files of every tests/ folder in the program's folder. Cases that
+    send the output elsewhere (a full disk) measure nothing useful."""
     inputs = {}
-    if not os.path.isdir(folder):
-        return inputs
-    for entry in sorted(os.listdir(folder)):
-        if entry.endswith(".case"):
-            headers, sections = parse_case(os.path.join(folder, entry))
-            if "stdout" not in headers:
-                inputs[entry[:-len(".case")]] = sections["stdin"]
+    for folder, _, files in sorted(os.walk(os.path.join(ROOT, name))):
+        if os.path.basename(folder) != "tests":
+            continue
+        for entry in sorted(files):
+            if entry.endswith(".case"):
+                headers, sections = parse_case(os.path.join(folder, entry))
+                if "stdout" not in headers:
+                    inputs[entry[:-len(".case")]] = sections["stdin"]
     return inputs
 
 
