@@ -21,8 +21,7 @@ static double now(void) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        fprintf(stderr, "usage: %s <stdin file> <stdout file> <program> [arguments...]\n",
-                argv[0]);
+        fprintf(stderr, "usage: %s <stdin file> <stdout file> <program> [arguments...]\n", argv[0]);
         return 2;
     }
     const int in = open(argv[1], O_RDONLY);
