@@ -18,6 +18,7 @@ import glob
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -123,7 +124,11 @@ def main():
     args.source = os.path.abspath(args.source)
     args.build = os.path.abspath(args.build or os.path.join(args.source, "build", "fuzz"))
     if not args.skip_build:
-        build(args.source, args.build)
+        try:
+            build(args.source, args.build)
+        except subprocess.CalledProcessError as error:
+            print(f"fuzz: the fuzz build failed: {shlex.join(error.cmd)}")
+            return 1
     paths = sorted(path for path in glob.glob(os.path.join(args.build, "fuzz", "*_fuzz"))
                    if os.access(path, os.X_OK))
     if not paths:
