@@ -78,6 +78,9 @@ class Target:
                    f"-timeout={self.args.input_timeout}", f"-rss_limit_mb={self.args.rss_limit}",
                    "-detect_leaks=1", "-print_final_stats=1",
                    f"-artifact_prefix={self.artifacts}/", self.corpus, self.seeds]
+        if os.path.isdir(self.regressions):
+            # Kept findings run first, among the seeds: one that fails again stops the run.
+            command.append(self.regressions)
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=1:halt_on_error=1",
                    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1")
         self.log = open(self.log_path, "wb")
