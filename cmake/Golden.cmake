@@ -4,8 +4,16 @@
 set(GOLDEN_RUNNER "${PROJECT_SOURCE_DIR}/testing/golden.py")
 set(GOLDEN_TIMEOUT 120 CACHE STRING "Seconds one golden run may take before it counts as hung")
 
+# Valgrind: in a build made for it (the valgrind preset: Debug, no sanitizers, which valgrind
+# cannot run beside), every case runs once more under memcheck, as valgrind.<program>.<case>.
+option(ENABLE_VALGRIND "Run every golden case once more under valgrind" OFF)
+# The recursive Fibonacci table takes minutes under valgrind; the sanitizers cover it.
+set(VALGRIND_SKIP Fibonacci CACHE STRING "Programs whose cases do not run under valgrind")
+set(VALGRIND_RUNNER "${PROJECT_SOURCE_DIR}/testing/valgrind_case.py")
+
 # add_golden_cases(<program> [DIRECTORY <dir>]): registers golden.<program>.<case> for each
-# case file in <dir> (default: tests/ beside the calling CMakeLists.txt).
+# case file in <dir> (default: tests/ beside the calling CMakeLists.txt), and with
+# ENABLE_VALGRIND valgrind.<program>.<case> as well.
 function(add_golden_cases program)
   if(NOT BUILD_TESTING)
     return()
@@ -22,5 +30,11 @@ function(add_golden_cases program)
              COMMAND Python3::Interpreter "${GOLDEN_RUNNER}" --timeout ${GOLDEN_TIMEOUT}
                      $<TARGET_FILE:${program}> "${case}")
     set_tests_properties(golden.${program}.${case_name} PROPERTIES LABELS golden)
+    if(ENABLE_VALGRIND AND NOT program IN_LIST VALGRIND_SKIP)
+      add_test(NAME valgrind.${program}.${case_name}
+               COMMAND Python3::Interpreter "${VALGRIND_RUNNER}" --timeout ${GOLDEN_TIMEOUT}
+                       $<TARGET_FILE:${program}> "${case}")
+      set_tests_properties(valgrind.${program}.${case_name} PROPERTIES LABELS valgrind)
+    endif()
   endforeach()
 endfunction()
