@@ -8,17 +8,13 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
 package=lernprogramme
-golden_program=Fakultaet
-golden_case=Fakultaet/tests/table.case
+golden_program=dlistmenu
+golden_case=dlistmenu/tests/every_read.case
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# The programs of this tree: every program folder that the build adds.
-programs=()
-for program in rostersort stacksort stackmenu dlistmenu datecalc Fibonacci fibloop Fakultaet; do
-  [[ -f $program/CMakeLists.txt ]] && programs+=("$program")
-done
+programs=(rostersort stacksort stackmenu dlistmenu datecalc Fibonacci fibloop Fakultaet)
 
 # Fails unless every program and the README are in the tree rooted at $1.
 check_tree() {
