@@ -67,9 +67,8 @@ def signal_name(number):
 def check(command, data, allowed, timeout, output_limit):
     """Runs `command` once on `data`; returns None when the run passes, else what went wrong.
 
-    Runs in a worker process of its own, so setting golden's size limit here is safe."""
-    golden.OUTPUT_LIMIT = output_limit
-    status, _, stderr, problem = golden.run(command, data, None, timeout)
+    Runs in a worker process of its own."""
+    status, _, stderr, problem = golden.run(command, data, None, timeout, output_limit)
     if problem:
         return problem
     if status < 0:

@@ -152,7 +152,7 @@ def first_difference(name, expected, actual):
     return None
 
 
-def run(command, stdin_data, stdout_target, timeout):
+def run(command, stdin_data, stdout_target, timeout, output_limit=OUTPUT_LIMIT):
     """Runs `command`; returns (status, stdout, stderr, problem).
 
     Output is read while the program runs, so one that hangs or writes without end is killed
@@ -186,8 +186,8 @@ def run(command, stdin_data, stdout_target, timeout):
                     key.fileobj.close()
                     continue
                 captured[key.data] += chunk
-                if len(captured[key.data]) > OUTPUT_LIMIT:
-                    problem = f"wrote more than {OUTPUT_LIMIT} bytes to {key.data}"
+                if len(captured[key.data]) > output_limit:
+                    problem = f"wrote more than {output_limit} bytes to {key.data}"
         selector.close()
         if problem is None:
             try:
