@@ -3,7 +3,11 @@
 # is a CTest test, so the asan build runs it under the sanitizers; the results go to
 # <build>/reliability/ for testing/summary.py.
 
-set(RELIABILITY_TIMEOUT 5 CACHE STRING "Seconds one run on hostile or cut-off input may take")
+set(RELIABILITY_TIMEOUT 5 CACHE STRING "Seconds one run on cut-off input may take")
+# Hostile inputs reach 100000-character lines, and a menu program answers each character with
+# a menu of its own: tens of megabytes of output, finite but slow under the sanitizers on a
+# loaded machine. A hang still runs into this bound.
+set(HOSTILE_TIMEOUT 30 CACHE STRING "Seconds one run on hostile input may take")
 set(HOSTILE_SEED 1 CACHE STRING "Seed of the hostile inputs (a failing run prints its seed)")
 set(HOSTILE_COUNT 300 CACHE STRING "Hostile inputs per program")
 
@@ -14,8 +18,9 @@ set(RELIABILITY_RECORDS "${PROJECT_BINARY_DIR}/reliability")
 #   cutoff.<program>   every prefix of the standard input of <folder>/tests/<case>.case;
 #   hostile.<program>  HOSTILE_COUNT seeded inputs from testing/alphabets/<name>.tokens;
 #   replay.<program>   each kept fuzzer finding in <folder>/fuzz/regressions/ (if any).
-# Every run must end within RELIABILITY_TIMEOUT with one of the <status> values, without a
-# signal or a sanitizer report, and write a bounded amount. Nothing when <program> is no target.
+# Every run must end within RELIABILITY_TIMEOUT (cut-off) or HOSTILE_TIMEOUT (hostile input,
+# kept findings) with one of the <status> values, without a signal or a sanitizer report, and
+# write a bounded amount. Nothing when <program> is no target.
 function(add_reliability_checks program)
   if(NOT BUILD_TESTING OR NOT TARGET ${program})
     return()
@@ -26,13 +31,14 @@ function(add_reliability_checks program)
   foreach(status IN LISTS arg_STATUS)
     list(APPEND allowed --allow ${status})
   endforeach()
-  set(bounds ${allowed} --timeout ${RELIABILITY_TIMEOUT} --name ${program})
+  set(bounds ${allowed} --name ${program})
   set(labels reliability)
 
   set(case "${folder}/tests/${arg_CASE}.case")
   if(EXISTS "${case}")
     add_test(NAME cutoff.${program}
              COMMAND Python3::Interpreter "${RELIABILITY_TESTING_DIR}/cutoff.py" ${bounds}
+                     --timeout ${RELIABILITY_TIMEOUT}
                      --record "${RELIABILITY_RECORDS}/cutoff.${program}.json"
                      $<TARGET_FILE:${program}> "${case}")
   else()
@@ -45,6 +51,7 @@ function(add_reliability_checks program)
 
   add_test(NAME hostile.${program}
            COMMAND Python3::Interpreter "${RELIABILITY_TESTING_DIR}/hostile.py" ${bounds}
+                   --timeout ${HOSTILE_TIMEOUT}
                    --seed ${HOSTILE_SEED} --count ${HOSTILE_COUNT}
                    --alphabet "${RELIABILITY_TESTING_DIR}/alphabets/${arg_ALPHABET}.tokens"
                    --record "${RELIABILITY_RECORDS}/hostile.${program}.json"
@@ -56,6 +63,7 @@ function(add_reliability_checks program)
     list(SORT findings)
     add_test(NAME replay.${program}
              COMMAND Python3::Interpreter "${RELIABILITY_TESTING_DIR}/replay.py" ${bounds}
+                     --timeout ${HOSTILE_TIMEOUT}
                      --record "${RELIABILITY_RECORDS}/replay.${program}.json"
                      $<TARGET_FILE:${program}> ${findings})
     set_tests_properties(replay.${program} PROPERTIES LABELS "${labels};fuzz-regression")

@@ -24,8 +24,10 @@ import golden  # noqa: E402
 
 DEFAULT_TIMEOUT = 5.0
 DEFAULT_OUTPUT_LIMIT = 1024 * 1024
-# Output allowed per byte of input on top of the limit: a menu of a few hundred bytes each.
-DEFAULT_OUTPUT_PER_BYTE = 512
+# Output allowed per byte of input on top of the limit. A menu program answers a character
+# with a menu and perhaps a listing: a line of 100000 "4"s after dlistmenu's sample fill writes
+# 510 bytes per byte, so the bound leaves room for listings of a few records more.
+DEFAULT_OUTPUT_PER_BYTE = 4096
 # A sanitizer that halts exits with this status, so a report can never pass as an allowed
 # status (1 is allowed for some programs and is the sanitizers' own default).
 SANITIZER_EXITCODE = 86
