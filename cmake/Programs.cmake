@@ -19,3 +19,17 @@ function(add_unit_test name)
   target_link_libraries(${name} PRIVATE project_options GTest::gtest_main ${arg_LIBRARIES})
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 30)
 endfunction()
+
+# add_fuzz_target(<name> SOURCES <files>... [LIBRARIES <targets>...]): nothing unless
+# ENABLE_FUZZING is on.
+function(add_fuzz_target name)
+  if(NOT ENABLE_FUZZING)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE project_options ${arg_LIBRARIES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
+endfunction()

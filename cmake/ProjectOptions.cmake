@@ -27,17 +27,3 @@ if(ENABLE_FUZZING)
   # Coverage instrumentation for all code, so the fuzzer also sees inside the programs' libraries.
   target_compile_options(project_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
 endif()
-
-# add_fuzz_target(<name> SOURCES <files>... [LIBRARIES <targets>...]): nothing unless
-# ENABLE_FUZZING is on.
-function(add_fuzz_target name)
-  if(NOT ENABLE_FUZZING)
-    return()
-  endif()
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
-  add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE project_options ${arg_LIBRARIES})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
-endfunction()
