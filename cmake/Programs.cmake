@@ -1,11 +1,14 @@
 # Helpers that each program folder uses, so the folders' CMakeLists stay a few lines long.
 
-# add_program(<name> <sources>...): one deliverable, placed in <build>/bin and installed to bin/.
+include("${CMAKE_CURRENT_LIST_DIR}/InstallProgram.cmake")
+
+# add_program(<name> <sources>...): one deliverable, placed in <build>/bin and installed to bin/
+# with its manual pages (see install_program).
 function(add_program name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE project_options)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install_program(${name})
 endfunction()
 
 # add_unit_test(<name> SOURCES <files>... [LIBRARIES <targets>...]): a GoogleTest executable
