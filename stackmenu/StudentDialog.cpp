@@ -2,11 +2,6 @@
 
 #include <limits>
 
-void ausgabeZeile(std::ostream& out, const Student& stud) {
-    out << stud.name << ", MatNr. " << stud.matNr << " geb. am " << stud.gebDatum << " wohnhaft in "
-        << stud.adresse << std::endl;
-}
-
 std::optional<char> readChoice(std::istream& in) {
     char choice = 0;
     if (!(in >> choice)) {
