@@ -14,7 +14,8 @@ golden_case=dlistmenu/tests/every_read.case
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-programs=(rostersort stacksort stackmenu dlistmenu datecalc Fibonacci fibloop Fakultaet)
+# The programs as the build lists them (add_program), so none is left out of the check.
+mapfile -t programs < "$build/programs.txt"
 
 # Fails unless every program and the README are in the tree rooted at $1.
 check_tree() {
