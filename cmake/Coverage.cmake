@@ -44,4 +44,5 @@ if(counts)
   file(REMOVE ${counts})
 endif()
 ]] @ONLY)
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${PROJECT_BINARY_DIR}/coverage-reset.cmake")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+                                "${PROJECT_BINARY_DIR}/coverage-reset.cmake")
