@@ -21,7 +21,7 @@ set(RELIABILITY_RECORDS "${PROJECT_BINARY_DIR}/reliability")
 # Every run must end within RELIABILITY_TIMEOUT (cut-off) or HOSTILE_TIMEOUT (hostile input,
 # kept findings) with one of the <status> values, without a signal or a sanitizer report, and
 # write a bounded amount. Nothing when <program> is no target.
-# Each program folder calls it once, beside add_program():
+# A program folder calls it once, beside add_program() (Fibonacci/ says why it does not):
 #   CASE      the golden case whose standard input is cut at every byte; it should reach every
 #             read of the program (a name that names no file is a failing cutoff test, so a
 #             check can never be dropped unnoticed);
