@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// A linked chain of records as two walks found it: `next` followed from the head and, for a
