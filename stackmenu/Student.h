@@ -8,7 +8,7 @@
 /// containers. `matNr` starts at 0 so that a record never carries an undefined number.
 struct Student {
     std::string name;
-    int matNr = 0;
+    int matNr {0};
     std::string gebDatum;
     std::string adresse;
 };

@@ -1,4 +1,4 @@
-#include "StudentDialog.h"
+#include "StudentDialogue.h"
 
 #include <limits>
 
@@ -27,7 +27,7 @@ void skipRestOfLine(std::istream& in) {
 
 } // namespace
 
-std::optional<int> readNumber(std::istream& in, std::ostream& out, const char* prompt) {
+std::optional<int> askForNumber(std::istream& in, std::ostream& out, const char* prompt) {
     for (;;) {
         out << prompt;
         // Skipping the white space first tells the end of input (nothing left to read)
@@ -67,7 +67,7 @@ bool eingabeStudent(std::istream& in, std::ostream& out, Student& stud, LeadingL
     if (!adresse) {
         return false;
     }
-    const std::optional<int> matNr = readNumber(in, out, "Matrikelnummer: ");
+    const std::optional<int> matNr = askForNumber(in, out, "Matrikelnummer: ");
     if (!matNr) {
         return false;
     }

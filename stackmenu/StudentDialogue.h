@@ -1,5 +1,5 @@
-#ifndef STUDENTDIALOG_H_
-#define STUDENTDIALOG_H_
+#ifndef STUDENTDIALOGUE_H_
+#define STUDENTDIALOGUE_H_
 
 #include "Student.h"
 
@@ -21,7 +21,7 @@ std::optional<std::string> readLine(std::istream& in);
 /// Writes `prompt` and reads an int. Text that is no number, or one outside the int range,
 /// is dropped with the rest of its line, answered with a message and asked for again.
 /// What follows a number on its line stays in the input. Empty at end of input.
-std::optional<int> readNumber(std::istream& in, std::ostream& out, const char* prompt);
+std::optional<int> askForNumber(std::istream& in, std::ostream& out, const char* prompt);
 
 /// Whether the entry dialogue begins with a line end (the stack menu's does).
 enum class LeadingLineEnd { no, yes };
@@ -31,4 +31,4 @@ enum class LeadingLineEnd { no, yes };
 /// record.
 bool eingabeStudent(std::istream& in, std::ostream& out, Student& stud, LeadingLineEnd lead);
 
-#endif // STUDENTDIALOG_H_
+#endif // STUDENTDIALOGUE_H_
