@@ -16,7 +16,8 @@ golden_case=dlistmenu/tests/every_read.case
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-programs=(rostersort stacksort stackmenu dlistmenu datecalc Fibonacci fibloop Fakultaet)
+# The programs as the build lists them (add_program), so none is left out of the check.
+mapfile -t programs < "$build/programs.txt"
 docs=(README.md copyright changelog.gz)
 
 # Fails unless every program with both its manual pages and every document are in the tree

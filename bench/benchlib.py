@@ -16,11 +16,13 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "testing"))
 
+import buildlists  # noqa: E402  (the programs, as the build lists them)
 from golden import parse_case  # noqa: E402  (the golden runner's reader of .case files)
 
-# The eight programs, in the order the README lists them.
-PROGRAMS = ("rostersort", "stacksort", "stackmenu", "dlistmenu", "datecalc", "Fibonacci",
-            "fibloop", "Fakultaet")
+
+def programs(build):
+    """The programs of `build`, in the order the build adds them (its programs.txt)."""
+    return buildlists.programs(build)
 
 
 def arguments(description, extra=None):

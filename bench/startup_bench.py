@@ -48,7 +48,7 @@ def main():
         [benchlib.run_once(launcher, [minimal], empty).seconds for _ in range(args.rounds)])
 
     rows = []
-    for name in benchlib.PROGRAMS:
+    for name in benchlib.programs(args.build):
         if name == "Fibonacci":
             continue
         path = benchlib.program_path(args.build, name)

@@ -15,7 +15,7 @@ set(VALGRIND_RUNNER "${PROJECT_SOURCE_DIR}/testing/valgrind_case.py")
 # case file in <dir> (default: tests/ beside the calling CMakeLists.txt), and with
 # ENABLE_VALGRIND valgrind.<program>.<case> as well.
 function(add_golden_cases program)
-  if(NOT BUILD_TESTING)
+  if(NOT PYTHON_TESTS_ENABLED)
     return()
   endif()
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "DIRECTORY" "")

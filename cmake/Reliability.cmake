@@ -21,8 +21,15 @@ set(RELIABILITY_RECORDS "${PROJECT_BINARY_DIR}/reliability")
 # Every run must end within RELIABILITY_TIMEOUT (cut-off) or HOSTILE_TIMEOUT (hostile input,
 # kept findings) with one of the <status> values, without a signal or a sanitizer report, and
 # write a bounded amount. Nothing when <program> is no target.
+# A program folder calls it once, beside add_program() (Fibonacci/ says why it does not):
+#   CASE      the golden case whose standard input is cut at every byte; it should reach every
+#             read of the program (a name that names no file is a failing cutoff test, so a
+#             check can never be dropped unnoticed);
+#   STATUS    the exit statuses that end of input or broken input may give;
+#   ALPHABET  the program's own words for the hostile inputs (a program that reads no input
+#             gets the tables alphabet: whatever arrives on standard input must change nothing).
 function(add_reliability_checks program)
-  if(NOT BUILD_TESTING OR NOT TARGET ${program})
+  if(NOT PYTHON_TESTS_ENABLED OR NOT TARGET ${program})
     return()
   endif()
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "CASE;ALPHABET" "STATUS")

@@ -1,6 +1,5 @@
 #include "Kalender.h"
 
-#include <cctype>
 #include <climits>
 #include <iomanip>
 #include <istream>
@@ -45,40 +44,6 @@ const char* const kUnreadable = "Ungültiges Datum: bitte im Format TT.MM.JJJJ o
                                 "eingeben";
 const char* const kOutOfRange = "Das Datum liegt außerhalb des berechenbaren Bereichs";
 
-void skipWhiteSpace(std::istream& in) {
-    while (std::isspace(in.peek())) {
-        in.get();
-    }
-}
-
-/// One decimal integer as "%d" takes it: white space, an optional sign, at least one digit.
-/// The digit run is read to its end; false when there is none or its value does not fit an int.
-bool readNumber(std::istream& in, int& value) {
-    skipWhiteSpace(in);
-    bool negative = false;
-    if (in.peek() == '+' || in.peek() == '-') {
-        negative = in.get() == '-';
-    }
-    if (!std::isdigit(in.peek())) {
-        return false;
-    }
-    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    long long magnitude = 0;
-    bool fits = true;
-    while (std::isdigit(in.peek())) {
-        magnitude = magnitude * 10 + (in.get() - '0');
-        if (magnitude > limit) {
-            fits = false;
-            magnitude = limit; // keeps the sum bounded however long the digit run is
-        }
-    }
-    if (!fits) {
-        return false;
-    }
-    value = static_cast<int>(negative ? -magnitude : magnitude);
-    return true;
-}
-
 /// The separator that must follow a day or a month at once: a full stop or a hyphen.
 bool readSeparator(std::istream& in) {
     const int next = in.peek();
@@ -94,28 +59,26 @@ int fold(int value, int period) {
     return static_cast<int>((static_cast<long long>(value) - 1) % period + 1);
 }
 
-void printResults(std::ostream& out, Date date, int days) {
-    const bool bLeapYear = isLeapYear(date);
-    const int leapDays = calcLeapDays(date);
-    const int years = date.year - 1; // a countable date has a year of 0 or more
-
+void printResults(std::ostream& out, Date date, const DayCount& count) {
     out << std::endl;
     out << "Berechnungen für den " << std::setfill('0') << std::setw(2) << date.day << "."
         << std::setw(2) << date.month << "." << std::setw(4) << date.year << std::endl;
-    out << "Das Jahr " << std::setw(4) << date.year << " ist " << leapYearStr[bLeapYear]
+    out << "Das Jahr " << std::setw(4) << date.year << " ist " << leapYearStr[count.bLeapYear]
         << " Schaltjahr." << std::endl;
-    out << "Anzahl der Schaltjahre:\t\t" << leapDays << std::endl;
-    out << "Anzahl normaler Jahre:\t\t" << years - leapDays << std::endl;
-    out << "Anzahl der Tage:\t\t" << days << std::endl;
-    out << "Wochentag (Modulo):\t\t" << days % 7 << std::endl;
-    out << "Der Wochentag ist ein " << daynames[days % 7] << "." << std::endl;
+    out << "Anzahl der Schaltjahre:\t\t" << count.leapDays << std::endl;
+    out << "Anzahl normaler Jahre:\t\t" << count.commonYears << std::endl;
+    out << "Anzahl der Tage:\t\t" << count.days << std::endl;
+    out << "Wochentag (Modulo):\t\t" << count.weekday << std::endl;
+    out << "Der Wochentag ist ein " << daynames[count.weekday] << "." << std::endl;
 }
 
 } // namespace
 
 bool readDate(std::istream& in, Date& date) {
-    return readNumber(in, date.day) && readSeparator(in) && readNumber(in, date.month) &&
-           readSeparator(in) && readNumber(in, date.year);
+    // The stream's int extraction takes a number as "%d" does: white space, an optional sign,
+    // the whole digit run; it fails when there is no digit or the value does not fit an int.
+    return (in >> date.day) && readSeparator(in) && (in >> date.month) && readSeparator(in) &&
+           (in >> date.year);
 }
 
 Date foldDate(Date date) {
@@ -124,20 +87,25 @@ Date foldDate(Date date) {
     return date;
 }
 
-std::optional<int> calcDays(Date date) {
+std::optional<DayCount> calcDays(Date date) {
     if (date.month < 1 || date.month > 12) {
         return std::nullopt;
     }
+    const bool bLeapYear = isLeapYear(date);
+    const int leapDays = calcLeapDays(date);
     const long long years = static_cast<long long>(date.year) - 1;
     long long days = 0;
     days += years * 365;
-    days += daysofyear[isLeapYear(date) ? 1 : 0][date.month - 1];
+    days += daysofyear[bLeapYear ? 1 : 0][date.month - 1];
     days += date.day;
-    days += calcLeapDays(date);
+    days += leapDays;
     if (days < 0 || days > INT_MAX) {
         return std::nullopt;
     }
-    return static_cast<int>(days);
+    // years - leapDays lies between 0 and years, and leapDays is below 0 wherever years is
+    // near INT_MIN: the common years fit an int.
+    return DayCount {bLeapYear, leapDays, static_cast<int>(years - leapDays),
+                     static_cast<int>(days), static_cast<int>(days % 7)};
 }
 
 int runWeekdayCalculator(std::istream& in, std::ostream& out, std::ostream& err) {
@@ -148,11 +116,11 @@ int runWeekdayCalculator(std::istream& in, std::ostream& out, std::ostream& err)
         return 1;
     }
     date = foldDate(date);
-    const std::optional<int> days = calcDays(date);
-    if (!days) {
+    const std::optional<DayCount> count = calcDays(date);
+    if (!count) {
         err << kOutOfRange << std::endl;
         return 1;
     }
-    printResults(out, date, *days);
+    printResults(out, date, *count);
     return 0;
 }

@@ -37,10 +37,20 @@ bool readDate(std::istream& in, Date& date);
 /// zero; values of 0 or below stay 0 or below. Never overflows. O(1).
 Date foldDate(Date date);
 
-/// The day number of a folded date, 1.1.1 being day 1 (a Monday); a day past the end of its
-/// month counts on into the next. Empty when the month selects no table column or the count
-/// lies outside 0 to INT_MAX. Computed in 64 bits, so it never overflows. O(1).
-std::optional<int> calcDays(Date date);
+/// The day count of one date and the steps it is made of, each computed once: the weekday
+/// calculator's result lines only format them.
+struct DayCount {
+    bool bLeapYear {false}; ///< whether the date's year is a leap year
+    int leapDays {0};       ///< leap years before the date's year
+    int commonYears {0};    ///< common years before it
+    int days {0};           ///< the day number, 1.1.1 being day 1 (a Monday)
+    int weekday {0};        ///< days rem 7, the index into daynames
+};
+
+/// The day count of a folded date; a day past the end of its month counts on into the next.
+/// Empty when the month selects no table column or the day number lies outside 0 to INT_MAX.
+/// Computed in 64 bits, so it never overflows. O(1).
+std::optional<DayCount> calcDays(Date date);
 
 /// The weekday calculator: writes the prompt to `out`, reads one date from `in`, writes the
 /// eight result lines to `out` and returns 0. A date that cannot be read or lies outside what

@@ -2,17 +2,9 @@
 
 namespace {
 
-/// One word, white space before it skipped; on failure the text keeps what it had.
-void readWord(std::istream& in, std::string& word) {
-    std::string read;
-    if (in >> read) {
-        word = read;
-    }
-}
-
-/// One decimal integer; on failure (no number, or one outside the int range) the value keeps
-/// what it had instead of the stream's substitute.
-void readNumber(std::istream& in, int& value) {
+/// Reads an int into `value`; when none can be read (no number, or one outside the int
+/// range) `value` keeps what it had instead of the stream's substitute, 0 or the range's end.
+void readOrKeep(std::istream& in, int& value) {
     int read = 0;
     if (in >> read) {
         value = read;
@@ -24,13 +16,13 @@ void readNumber(std::istream& in, int& value) {
 Person readPerson(std::istream& in, std::ostream& out) {
     Person nPerson;
     out << "Nachname: ";
-    readWord(in, nPerson.sNachname);
+    in >> nPerson.sNachname;
     out << "Vorname: ";
-    readWord(in, nPerson.sVorname);
+    in >> nPerson.sVorname;
     out << "Geburtsjahr: ";
-    readNumber(in, nPerson.iGeburtsjahr);
+    readOrKeep(in, nPerson.iGeburtsjahr);
     out << "Alter: ";
-    readNumber(in, nPerson.iAlter);
+    readOrKeep(in, nPerson.iAlter);
     return nPerson;
 }
 

@@ -6,18 +6,6 @@
 
 namespace {
 
-/// One decimal integer; false when none could be read or it lies outside the int range.
-bool readNumber(std::istream& in, int& value) {
-    return static_cast<bool>(in >> value);
-}
-
-/// One word, white space before it skipped; the end of input leaves it empty.
-void readWord(std::istream& in, std::string& word) {
-    if (!(in >> word)) {
-        word.clear();
-    }
-}
-
 /// Why the two numbers admit no integer sum or quotient, or nullptr when they do.
 const char* arithmeticFault(int iErste, int iZweite) {
     if (iZweite == 0) {
@@ -69,12 +57,12 @@ int runVariablesDrill(std::istream& in, std::ostream& out, std::ostream& err) {
     int iErste = 0;
     int iZweite = 0;
     out << "iErste = ";
-    if (!readNumber(in, iErste)) {
+    if (!(in >> iErste)) {
         err << "Ungültige Eingabe: iErste muss eine ganze Zahl sein" << std::endl;
         return 1;
     }
     out << "iZweite = ";
-    if (!readNumber(in, iZweite)) {
+    if (!(in >> iZweite)) {
         err << "Ungültige Eingabe: iZweite muss eine ganze Zahl sein" << std::endl;
         return 1;
     }
@@ -88,9 +76,9 @@ int runVariablesDrill(std::istream& in, std::ostream& out, std::ostream& err) {
     std::string sVorname;
     std::string sNachname;
     out << "Vorname: ";
-    readWord(in, sVorname);
+    in >> sVorname;
     out << "Nachname: ";
-    readWord(in, sNachname);
+    in >> sNachname;
 
     const std::string sVornameName = sVorname + " " + sNachname;
     const std::string sNameVorname = sNachname + ", " + sVorname;

@@ -1,7 +1,5 @@
 #include "List.h"
 
-#include "StudentDialog.h"
-
 #include <cassert>
 
 void List::enqueuehead(const Student& stud) {

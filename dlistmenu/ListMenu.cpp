@@ -2,9 +2,12 @@
 
 #include "List.h"
 #include "Student.h"
-#include "StudentDialog.h"
+#include "StudentDialogue.h"
 
 namespace {
+
+/// What the menu loop does after a choice.
+enum class Next { goOn, end };
 
 void writeMenu(std::ostream& out) {
     out << "\nMenue:" << std::endl;
@@ -18,91 +21,98 @@ void writeMenu(std::ostream& out) {
     out << "(7): Beenden" << std::endl;
 }
 
-/// Choice "7", and also what the end of input leads to.
-void writeEnd(std::ostream& out) {
-    out << "Das Programm wird nun beendet" << std::endl;
+/// The fill question. Loads the sample list unless the answer is "j"; ends the run when the
+/// input ends before an answer.
+Next fillQuestion(std::istream& in, std::ostream& out, List& testListe, Student& stud1) {
+    out << "Wollen sie die Liste selbst fuellen? (j)/(n) ";
+    const std::optional<char> abfrage = readChoice(in);
+    if (!abfrage) {
+        return Next::end;
+    }
+    if (*abfrage != 'j') {
+        fillSampleList(stud1, "Mühlenstr.4",
+                       [&](const Student& stud) { testListe.enqueuehead(stud); });
+    }
+    return Next::goOn;
 }
 
-/// Choice "5". Returns false when the input ended before a number came.
-bool loeschen(std::istream& in, std::ostream& out, List& testListe) {
-    const std::optional<int> matNr = readNumber(in, out, "Bitte geben sie eine Matrikelnr an: ");
+/// Choice "5": removes the record with the number asked for. The end of input before a
+/// number ends the run.
+Next loeschen(std::istream& in, std::ostream& out, List& testListe) {
+    const std::optional<int> matNr = askForNumber(in, out, "Bitte geben sie eine Matrikelnr an: ");
     if (!matNr) {
-        return false;
+        return Next::end;
     }
     if (testListe.remove(*matNr)) {
         out << "Student wurde erfolgreich aus der Liste entfernt" << std::endl;
     } else {
         out << "Matrikel Nr wurde nciht gefunden!" << std::endl;
     }
-    return true;
+    return Next::goOn;
 }
 
-/// Carries out one choice other than "7". Returns false when the input ended during it.
-bool carryOut(char abfrage, std::istream& in, std::ostream& out, List& testListe, Student& stud1) {
+/// Carries out one choice. An entry cut off by the end of input ends the run, as "7" does.
+Next carryOut(char abfrage, std::istream& in, std::ostream& out, List& testListe, Student& stud1) {
     switch (abfrage) {
     case '1':
         if (!eingabeStudent(in, out, stud1, LeadingLineEnd::no)) {
-            return false;
+            return Next::end;
         }
         testListe.enqueuehead(stud1);
-        break;
+        return Next::goOn;
     case '2':
         // Announcing a removal from an empty list would tell the user something untrue.
-        if (testListe.empty()) {
-            out << "Die Liste ist leer." << std::endl;
-        } else {
+        if (testListe.dequeue(stud1)) {
             out << "Das hintere Datenelemt wird abgehangen" << std::endl;
-            testListe.dequeue(stud1);
+        } else {
+            out << "Die Liste ist leer." << std::endl;
         }
-        break;
+        return Next::goOn;
     case '3':
         out << "Inhalt der Liste von vorne nach hinten" << std::endl;
         testListe.ausgabevorwaerts(out);
-        break;
+        return Next::goOn;
     case '4':
         out << "Inhalt der Liste von hinten nach vorne" << std::endl;
         testListe.ausgaberueckwaerts(out);
-        break;
+        return Next::goOn;
     case '5':
         return loeschen(in, out, testListe);
     case '6':
         if (!eingabeStudent(in, out, stud1, LeadingLineEnd::no)) {
-            return false;
+            return Next::end;
         }
         testListe.enqueuetail(stud1);
-        break;
+        return Next::goOn;
+    case '7':
+        return Next::end;
     default:
         // No line end: the newline that opens the next menu ends this line.
         out << "Falsche Eingabe, bitte nochmal";
-        break;
+        return Next::goOn;
     }
-    return true;
+}
+
+/// One pass of the menu loop: the menu, one choice read and carried out.
+Next menuPass(std::istream& in, std::ostream& out, List& testListe, Student& stud1) {
+    writeMenu(out);
+    const std::optional<char> abfrage = readChoice(in);
+    if (!abfrage) {
+        return Next::end;
+    }
+    return carryOut(*abfrage, in, out, testListe, stud1);
 }
 
 } // namespace
 
-int runListMenu(std::istream& in, std::ostream& out) {
+std::ostream& runListMenu(std::istream& in, std::ostream& out) {
     List testListe;
     Student stud1;
-
-    out << "Wollen sie die Liste selbst fuellen? (j)/(n) ";
-    const std::optional<char> fill = readChoice(in);
-    if (!fill) {
-        writeEnd(out);
-        return 0;
+    Next next = fillQuestion(in, out, testListe, stud1);
+    while (next == Next::goOn) {
+        next = menuPass(in, out, testListe, stud1);
     }
-    if (*fill != 'j') {
-        fillSampleList(stud1, "Mühlenstr.4",
-                       [&](const Student& stud) { testListe.enqueuehead(stud); });
-    }
-
-    for (;;) {
-        writeMenu(out);
-        const std::optional<char> abfrage = readChoice(in);
-        if (!abfrage || *abfrage == '7' || !carryOut(*abfrage, in, out, testListe, stud1)) {
-            break;
-        }
-    }
-    writeEnd(out);
-    return 0;
+    // Choice "7" and the end of input both end the run here.
+    out << "Das Programm wird nun beendet" << std::endl;
+    return out;
 }

@@ -6,7 +6,5 @@
 #include <iostream>
 
 int main() {
-    const int status = runListMenu(std::cin, std::cout);
-    const int outputStatus = finishOutput(std::cout, std::cerr, "dlistmenu");
-    return status != 0 ? status : outputStatus;
+    return finishOutput(runListMenu(std::cin, std::cout), std::cerr, "dlistmenu");
 }

@@ -1,7 +1,5 @@
 #include "Stack.h"
 
-#include "StudentDialog.h"
-
 #include <cassert>
 
 void Stack::ausgabe(std::ostream& out) const {

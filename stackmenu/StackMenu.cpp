@@ -2,9 +2,12 @@
 
 #include "Stack.h"
 #include "Student.h"
-#include "StudentDialog.h"
+#include "StudentDialogue.h"
 
 namespace {
+
+/// What the menu loop does after a choice.
+enum class Next { goOn, end };
 
 void writeMenu(std::ostream& out) {
     out << "\nMenue:" << std::endl;
@@ -16,63 +19,69 @@ void writeMenu(std::ostream& out) {
     out << "Ihre Wahl: ";
 }
 
-/// Choice "7", and also what the end of input leads to.
-void writeEnd(std::ostream& out) {
-    out << std::endl << "Das Programm wird nun beendet" << std::endl;
+/// The fill question. Loads the sample list unless the answer is "j"; ends the run when the
+/// input ends before an answer.
+Next fillQuestion(std::istream& in, std::ostream& out, Stack& testStack, Student& stud1) {
+    out << "Wollen sie den Stack selbst fuellen? (j)/(n) ";
+    const std::optional<char> abfrage = readChoice(in);
+    if (!abfrage) {
+        return Next::end;
+    }
+    if (*abfrage != 'j') {
+        fillSampleList(stud1, "Möhlenstr.4", [&](const Student& stud) { testStack.push(stud); });
+    }
+    return Next::goOn;
 }
 
-/// Carries out one choice other than "7". Returns false when the input ended during it.
-bool carryOut(char abfrage, std::istream& in, std::ostream& out, Stack& testStack, Student& stud1) {
+/// Carries out one choice. An entry cut off by the end of input ends the run, as "7" does.
+Next carryOut(char abfrage, std::istream& in, std::ostream& out, Stack& testStack, Student& stud1) {
     switch (abfrage) {
     case '1':
         if (!eingabeStudent(in, out, stud1, LeadingLineEnd::yes)) {
-            return false;
+            return Next::end;
         }
         testStack.push(stud1);
-        break;
+        return Next::goOn;
     case '2':
         // Announcing a removal from an empty stack would tell the user something untrue.
-        if (testStack.empty()) {
-            out << std::endl << "Der Stack ist leer." << std::endl;
-        } else {
+        if (testStack.pop(stud1)) {
             out << std::endl << "Das oberste Datenelemt wird entfernt" << std::endl;
-            testStack.pop(stud1);
+        } else {
+            out << std::endl << "Der Stack ist leer." << std::endl;
         }
-        break;
+        return Next::goOn;
     case '3':
         out << std::endl << "Inhalt des Stacks:" << std::endl;
         testStack.ausgabe(out);
-        break;
+        return Next::goOn;
+    case '7':
+        return Next::end;
     default:
         out << "Falsche Eingabe, bitte nochmal" << std::endl;
-        break;
+        return Next::goOn;
     }
-    return true;
+}
+
+/// One pass of the menu loop: the menu, one choice read and carried out.
+Next menuPass(std::istream& in, std::ostream& out, Stack& testStack, Student& stud1) {
+    writeMenu(out);
+    const std::optional<char> abfrage = readChoice(in);
+    if (!abfrage) {
+        return Next::end;
+    }
+    return carryOut(*abfrage, in, out, testStack, stud1);
 }
 
 } // namespace
 
-int runStackMenu(std::istream& in, std::ostream& out) {
+std::ostream& runStackMenu(std::istream& in, std::ostream& out) {
     Stack testStack;
     Student stud1;
-
-    out << "Wollen sie den Stack selbst fuellen? (j)/(n) ";
-    const std::optional<char> fill = readChoice(in);
-    if (!fill) {
-        writeEnd(out);
-        return 0;
+    Next next = fillQuestion(in, out, testStack, stud1);
+    while (next == Next::goOn) {
+        next = menuPass(in, out, testStack, stud1);
     }
-    if (*fill != 'j') {
-        fillSampleList(stud1, "Möhlenstr.4", [&](const Student& stud) { testStack.push(stud); });
-    }
-
-    for (;;) {
-        writeMenu(out);
-        const std::optional<char> abfrage = readChoice(in);
-        if (!abfrage || *abfrage == '7' || !carryOut(*abfrage, in, out, testStack, stud1)) {
-            break;
-        }
-    }
-    writeEnd(out);
-    return 0;
+    // Choice "7" and the end of input both end the run here.
+    out << std::endl << "Das Programm wird nun beendet" << std::endl;
+    return out;
 }

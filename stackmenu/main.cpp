@@ -6,7 +6,5 @@
 #include <iostream>
 
 int main() {
-    const int status = runStackMenu(std::cin, std::cout);
-    const int outputStatus = finishOutput(std::cout, std::cerr, "stackmenu");
-    return status != 0 ? status : outputStatus;
+    return finishOutput(runStackMenu(std::cin, std::cout), std::cerr, "stackmenu");
 }

@@ -20,6 +20,22 @@ file, every line with its newline. A missing section is empty. After the section
   escaped  backslash escapes are decoded: \\n \\t \\r \\0 \\\\ and \\xNN for any byte.
 Both may be given, in any order.
 
+A section may name a block instead of repeating it: {{menu}} stands for the bytes of the block
+"menu", defined in the file menu.txt beside the case, so that text every case of a program
+writes (a menu) is stated once and a case shows only what it is about. The expansion is exact,
+byte for byte, wherever the name stands, also in the middle of a line: "Ihre Wahl: " at the end
+of a block is followed directly by what the case writes after {{menu}}. A block file has the
+layout of a case with a single section named as the block, and that section's flags apply to
+the block alone:
+
+    # What the block is.
+    --- menu noeol
+    the block's lines (noeol: the last newline is not part of the block)
+
+In a case, noeol drops the section's own last newline before the names are expanded, and
+escaped decodes the text around the names but never a block's bytes. A name without a block
+file beside the case makes the case unreadable, so a misspelt name cannot pass.
+
 On a mismatch the first differing line of both sides is printed with invisible bytes shown.
 Exit status: 0 when the run matches, 1 when it does not, 2 when the case cannot be read.
 """
@@ -69,8 +85,12 @@ def decode_escapes(data, where):
     return bytes(out)
 
 
-def parse_case(path):
-    """Returns (headers, sections) of the case file at `path`."""
+# A block's name in a section: {{menu}}.
+BLOCK_NAME = re.compile(rb"\{\{([a-z_]+)\}\}")
+
+
+def read_layout(path, names, headers_allowed):
+    """Reads a case or block file; returns (headers, {name: (flags, raw bytes, line number)})."""
     with open(path, "rb") as f:
         lines = f.read().splitlines(keepends=True)
     headers = {}
@@ -79,7 +99,7 @@ def parse_case(path):
     for number, line in enumerate(lines, 1):
         if line.startswith(b"--- "):
             words = line[4:].decode("utf-8").split()
-            if not words or words[0] not in SECTIONS or words[0] in sections:
+            if not words or words[0] not in names or words[0] in sections:
                 raise CaseError(f"{path}:{number}: bad or repeated section line {line!r}")
             flags = set(words[1:])
             if flags - {"noeol", "escaped"}:
@@ -92,23 +112,55 @@ def parse_case(path):
             continue
         else:
             key, sep, value = line.decode("utf-8").partition(":")
-            if not sep or key.strip() not in HEADERS:
+            if not sep or key.strip() not in headers_allowed:
                 raise CaseError(f"{path}:{number}: unknown header line {line!r}")
             headers[key.strip()] = value.strip()
-    contents = {}
-    for name in SECTIONS:
-        if name not in sections:
-            contents[name] = b""
-            continue
-        section = sections[name]
+    raw = {}
+    for name, section in sections.items():
         data = b"".join(section["lines"])
         if "noeol" in section["flags"]:
             if not data.endswith(b"\n"):
                 raise CaseError(f"{path}:{section['line']}: noeol section has no newline to drop")
             data = data[:-1]
-        if "escaped" in section["flags"]:
-            data = decode_escapes(data, f"{path}:{section['line']}")
-        contents[name] = data
+        raw[name] = (section["flags"], data, section["line"])
+    return headers, raw
+
+
+def read_block(directory, name, where):
+    """Returns the bytes of block `name`, from <directory>/<name>.txt."""
+    path = os.path.join(directory, name.decode("ascii") + ".txt")
+    if not os.path.isfile(path):
+        raise CaseError(f"{where}: {{{{{name.decode('ascii')}}}}} names no block: no {path}")
+    _, raw = read_layout(path, (name.decode("ascii"),), ())
+    if not raw:
+        raise CaseError(f"{path}: no section --- {name.decode('ascii')}")
+    flags, data, line = next(iter(raw.values()))
+    return decode_escapes(data, f"{path}:{line}") if "escaped" in flags else data
+
+
+def expand(flags, data, directory, where):
+    """The section's bytes: escapes decoded outside the block names, each name expanded."""
+    pieces = BLOCK_NAME.split(data)
+    out = bytearray()
+    for index, piece in enumerate(pieces):
+        if index % 2 == 1:
+            out += read_block(directory, piece, where)
+        else:
+            out += decode_escapes(piece, where) if "escaped" in flags else piece
+    return bytes(out)
+
+
+def parse_case(path):
+    """Returns (headers, sections) of the case file at `path`, with every block expanded."""
+    headers, raw = read_layout(path, SECTIONS, HEADERS)
+    directory = os.path.dirname(os.path.abspath(path))
+    contents = {}
+    for name in SECTIONS:
+        if name not in raw:
+            contents[name] = b""
+            continue
+        flags, data, line = raw[name]
+        contents[name] = expand(flags, data, directory, f"{path}:{line}")
     return headers, contents
 
 

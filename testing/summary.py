@@ -6,7 +6,9 @@ how many kept fuzzer findings were replayed, how many of its golden cases ran cl
 valgrind, and how many of its tests passed under the sanitizers. The figures come from the
 records the runners leave in <build>/reliability/, and from the last CTest run of the sanitizer
 and the valgrind builds (Testing/Temporary/LastTest.log); a test belongs to the program whose
-folder added it. A build that has not run shows as "-".
+folder added it. Every program of the sanitizer build's programs.txt has a row; the valgrind
+build's valgrind-skip.txt says which are left out there on purpose. A build that has not run
+shows as "-".
 """
 
 import argparse
@@ -15,6 +17,8 @@ import json
 import os
 import re
 import sys
+
+import buildlists
 
 RUNNER_KINDS = ("cutoff", "hostile", "replay")  # tests that name their program second
 
@@ -89,15 +93,15 @@ def main():
                         help="build that ran all tests under the sanitizers")
     parser.add_argument("--valgrind", default="build/valgrind", help="the valgrind build")
     parser.add_argument("--fuzz", default="build/fuzz", help="the fuzz build")
-    parser.add_argument("--valgrind-skip", nargs="*", default=["Fibonacci"],
-                        help="programs left out of valgrind on purpose")
     args = parser.parse_args()
     records = read_records(args.tests)
     records.update(read_records(args.fuzz))
     sanitizers = tally(args.tests)
     valgrind = tally(args.valgrind, "valgrind")
-    programs = sorted({program for _, program in records} | set(sanitizers) | set(valgrind),
-                      key=str.lower)
+    valgrind_skip = buildlists.valgrind_skip(args.valgrind) if os.path.isdir(args.valgrind) else []
+    # Every program the build adds has a row, so one that no check reaches shows as dashes.
+    programs = sorted(set(buildlists.programs(args.tests)) | {program for _, program in records}
+                      | set(sanitizers) | set(valgrind), key=str.lower)
     print("| program | cut-off inputs | random inputs | fuzz runs | fuzz findings replayed "
           "| valgrind (golden cases) | sanitizers (tests) |")
     print("|---|---|---|---|---|---|---|")
@@ -105,7 +109,7 @@ def main():
     for program in programs:
         cells = [inputs_cell(records.get((kind, program)))
                  for kind in ("cutoff", "hostile", "fuzz", "replay")]
-        cells.append("left out" if program in args.valgrind_skip else
+        cells.append("left out" if program in valgrind_skip else
                      tests_cell(valgrind.get(program), "clean"))
         cells.append(tests_cell(sanitizers.get(program), "passed"))
         failed += sum(records[(kind, program)]["failures"] for kind in

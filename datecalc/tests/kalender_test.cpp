@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -14,6 +15,12 @@ Date yearOnly(int year) {
 // Written from the calendar rule itself, independently of the function under test.
 bool gregorianLeap(long long year) {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+/// The day number alone, or empty where calcDays counts nothing.
+std::optional<int> dayNumber(Date date) {
+    const std::optional<DayCount> count = calcDays(date);
+    return count ? std::optional<int>(count->days) : std::nullopt;
 }
 
 int monthLength(int month, bool leap) {
@@ -112,28 +119,48 @@ TEST(CalcDays, AgreesWithAWalkThroughTheCalendar) {
         const bool leap = gregorianLeap(year);
         for (int month = 1; month <= 12; ++month) {
             const int length = monthLength(month, leap);
-            ASSERT_EQ(calcDays(Date {1, month, year}), before + 1) << "1." << month << "." << year;
-            ASSERT_EQ(calcDays(Date {length, month, year}), before + length)
+            ASSERT_EQ(dayNumber(Date {1, month, year}), before + 1) << "1." << month << "." << year;
+            ASSERT_EQ(dayNumber(Date {length, month, year}), before + length)
                 << length << "." << month << "." << year;
             before += length;
         }
     }
 }
 
-TEST(CalcDays, MatchesKnownDays) {
+// Every step of the count, and the weekday's name, for dates whose weekday is known; each of
+// the seven names is the result of at least one of them.
+TEST(CalcDays, MatchesKnownDates) {
     struct Case {
         Date date;
+        bool bLeapYear;
+        int leapDays;
+        int commonYears;
         int days;
+        const char* weekday;
     };
     const Case cases[] = {
-        {{1, 1, 1}, 1},          {{24, 12, 2010}, 734130},    {{29, 2, 2000}, 730179},
-        {{1, 3, 1900}, 693655},  {{1, 9, 2024}, 739130},      {{0, 1, 2012}, 734502},
-        {{31, 2, 2023}, 738582}, {{3, 3, 2023}, 738582},      {{31, 12, 0}, 1},
-        {{30, 12, 0}, 0},        {{11, 7, 5879611}, INT_MAX},
+        {{1, 1, 1}, false, 0, 0, 1, "Montag"},
+        {{24, 12, 2010}, false, 487, 1522, 734130, "Freitag"},
+        {{29, 2, 2000}, true, 484, 1515, 730179, "Dienstag"},
+        {{1, 3, 1900}, false, 460, 1439, 693655, "Donnerstag"},
+        {{1, 9, 2024}, true, 490, 1533, 739130, "Sonntag"},
+        {{1, 1, 2011}, false, 487, 1523, 734138, "Samstag"},
+        {{1, 1, 2020}, true, 489, 1530, 737425, "Mittwoch"},
+        {{0, 1, 2012}, true, 487, 1524, 734502, "Samstag"},   // the count of 31.12.2011
+        {{31, 2, 2023}, false, 490, 1532, 738582, "Freitag"}, // the count of 3.3.2023
+        {{3, 3, 2023}, false, 490, 1532, 738582, "Freitag"},
+        {{31, 12, 0}, true, 0, -1, 1, "Montag"},
+        {{30, 12, 0}, true, 0, -1, 0, "Sonntag"},
+        {{11, 7, 5879611}, false, 1425805, 4453805, INT_MAX, "Montag"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(calcDays(c.date), c.days)
-            << c.date.day << "." << c.date.month << "." << c.date.year;
+        const std::optional<DayCount> count = calcDays(c.date);
+        ASSERT_TRUE(count.has_value()) << c.date.day << "." << c.date.month << "." << c.date.year;
+        EXPECT_EQ(count->bLeapYear, c.bLeapYear) << c.date.year;
+        EXPECT_EQ(count->leapDays, c.leapDays) << c.date.year;
+        EXPECT_EQ(count->commonYears, c.commonYears) << c.date.year;
+        EXPECT_EQ(count->days, c.days) << c.date.day << "." << c.date.month << "." << c.date.year;
+        EXPECT_STREQ(daynames[count->weekday], c.weekday) << c.days;
     }
 }
 

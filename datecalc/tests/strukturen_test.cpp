@@ -1,7 +1,7 @@
+#include "StreamRedirect.h"
 #include "Strukturen.h"
 
 #include <gtest/gtest.h>
-#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -24,28 +24,15 @@ Person readFrom(const std::string& input) {
     return person;
 }
 
-TEST(ReadPerson, ReadsTwoWordsAndTwoNumbers) {
-    const Person person = readFrom("Muster\nEva\n1990\n34\n");
-    EXPECT_EQ(person.sNachname, "Muster");
-    EXPECT_EQ(person.sVorname, "Eva");
-    EXPECT_EQ(person.iGeburtsjahr, 1990);
-    EXPECT_EQ(person.iAlter, 34);
-}
-
-TEST(ReadPerson, ASurnameOfTwoWordsFillsTheFirstNameToo) {
-    const Person person = readFrom("von Goethe\n1749\n82\n");
-    EXPECT_EQ(person.sNachname, "von");
-    EXPECT_EQ(person.sVorname, "Goethe");
-    EXPECT_EQ(person.iGeburtsjahr, 1749);
-    EXPECT_EQ(person.iAlter, 82);
-}
-
-TEST(ReadPerson, AFailedReadLeavesItAndEveryLaterMemberAtTheDefault) {
+TEST(ReadPerson, ReadsTwoWordsThenTwoNumbers) {
     struct Case {
         const char* input;
         Person person;
     };
     const Case cases[] = {
+        {"Muster\nEva\n1990\n34\n", {"Muster", "Eva", 1990, 34}},
+        {"von Goethe\n1749\n82\n", {"von", "Goethe", 1749, 82}}, // a surname of two words
+        // A failed read leaves its member and every later one at the default.
         {"Muster Eva neunzehn 34", {"Muster", "Eva", 0, 0}},
         {"Muster Eva 1990 alt", {"Muster", "Eva", 1990, 0}},
         {"Muster Eva 99999999999 34", {"Muster", "Eva", 0, 0}}, // beyond the int range
@@ -88,19 +75,12 @@ TEST(PersonDrill, PrintsThePersonThreeTimesAlike) {
 }
 
 TEST(MainF, RunsTheDrillOnTheStandardStreams) {
-    std::istringstream in("Muster Eva 1990 34\n");
-    std::ostringstream out;
-    std::streambuf* const oldIn = std::cin.rdbuf(in.rdbuf());
-    std::streambuf* const oldOut = std::cout.rdbuf(out.rdbuf());
+    const StreamRedirect streams("Muster Eva 1990 34\n");
     char name[] = "main_f";
     char* argv[] = {name, nullptr};
-    const int status = main_f(1, argv);
-    std::cin.rdbuf(oldIn);
-    std::cout.rdbuf(oldOut);
-
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(main_f(1, argv), 0);
     const std::string printed = block("Muster", "Eva", 1990, 34);
-    EXPECT_EQ(out.str(), kPrompts + printed + printed + printed);
+    EXPECT_EQ(streams.out(), kPrompts + printed + printed + printed);
 }
 
 } // namespace

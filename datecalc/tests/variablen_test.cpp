@@ -1,7 +1,7 @@
+#include "StreamRedirect.h"
 #include "Variablen.h"
 
 #include <gtest/gtest.h>
-#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -82,6 +82,15 @@ TEST(VariablesDrill, ComputesInIntegerAndInFloatingPoint) {
                           "iQuotient = -2147483647\ndSumme = 2.14748e+09\n"
                           "dQuotient = -2.14748e+09\ndSummeCast = 2.14748e+09\n"
                           "dQuotientCast = -2.14748e+09\n"},
+        // The sums at the very ends of the int range are still defined.
+        {"2147483646 1", "iErste = 2147483646\niZweite = 1\niSumme = 2147483647\n"
+                         "iQuotient = 2147483646\ndSumme = 2.14748e+09\n"
+                         "dQuotient = 2.14748e+09\ndSummeCast = 2.14748e+09\n"
+                         "dQuotientCast = 2.14748e+09\n"},
+        {"-2147483647 -1", "iErste = -2147483647\niZweite = -1\niSumme = -2147483648\n"
+                           "iQuotient = 2147483647\ndSumme = -2.14748e+09\n"
+                           "dQuotient = 2.14748e+09\ndSummeCast = -2.14748e+09\n"
+                           "dQuotientCast = 2.14748e+09\n"},
     };
     for (const Case& c : cases) {
         const DrillRun run = drill(std::string(c.numbers) + " Ev Muster");
@@ -166,22 +175,12 @@ TEST(MainD, RunsTheDrillOnTheStandardStreams) {
     };
     const Case cases[] = {{"7 2 Ev Muster", 0, false}, {"7 0", 1, true}};
     for (const Case& c : cases) {
-        std::istringstream in(c.input);
-        std::ostringstream out;
-        std::ostringstream err;
-        std::streambuf* const oldIn = std::cin.rdbuf(in.rdbuf());
-        std::streambuf* const oldOut = std::cout.rdbuf(out.rdbuf());
-        std::streambuf* const oldErr = std::cerr.rdbuf(err.rdbuf());
+        const StreamRedirect streams(c.input);
         char name[] = "main_d";
         char* argv[] = {name, nullptr};
-        const int status = main_d(1, argv);
-        std::cin.rdbuf(oldIn);
-        std::cout.rdbuf(oldOut);
-        std::cerr.rdbuf(oldErr);
-
-        EXPECT_EQ(status, c.status) << c.input;
-        EXPECT_EQ(out.str().rfind("iErste = iZweite = ", 0), 0u) << c.input;
-        EXPECT_EQ(err.str().empty(), !c.errorLine) << c.input;
+        EXPECT_EQ(main_d(1, argv), c.status) << c.input;
+        EXPECT_EQ(streams.out().rfind("iErste = iZweite = ", 0), 0u) << c.input;
+        EXPECT_EQ(streams.err().empty(), !c.errorLine) << c.input;
     }
 }
 

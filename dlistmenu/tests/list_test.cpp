@@ -1,5 +1,4 @@
 #include "List.h"
-#include "StudentDialog.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -46,6 +45,21 @@ std::vector<int> links(const List& list) {
 
 using Numbers = std::vector<int>;
 
+/// The end of the list a record is added at.
+enum class End { head, tail };
+
+void enqueue(List& list, End end, const Student& stud) {
+    if (end == End::head) {
+        list.enqueuehead(stud);
+    } else {
+        list.enqueuetail(stud);
+    }
+}
+
+const char* name(End end) {
+    return end == End::head ? "head" : "tail";
+}
+
 TEST(List, NewListIsEmptyAndListsNothing) {
     const List list;
     EXPECT_EQ(links(list), Numbers {});
@@ -57,21 +71,17 @@ TEST(List, NewListIsEmptyAndListsNothing) {
 
 TEST(List, EnqueueAtEitherEndLinksBothDirections) {
     struct Step {
-        bool atHead;
+        End end;
         int matNr;
         Numbers after;
     };
     const Step steps[] = {
-        {true, 1, {1}},           {false, 2, {1, 2}},         {true, 3, {3, 1, 2}},
-        {false, 4, {3, 1, 2, 4}}, {true, 5, {5, 3, 1, 2, 4}},
+        {End::head, 1, {1}},          {End::tail, 2, {1, 2}},          {End::head, 3, {3, 1, 2}},
+        {End::tail, 4, {3, 1, 2, 4}}, {End::head, 5, {5, 3, 1, 2, 4}},
     };
     List list;
     for (const Step& step : steps) {
-        if (step.atHead) {
-            list.enqueuehead(record("X", step.matNr));
-        } else {
-            list.enqueuetail(record("X", step.matNr));
-        }
+        enqueue(list, step.end, record("X", step.matNr));
         EXPECT_EQ(links(list), step.after) << "after adding " << step.matNr;
     }
 }
@@ -99,21 +109,25 @@ TEST(List, ListsForwardsAndBackwards) {
 
 TEST(List, DequeueTakesFromTheTail) {
     // Added at the head they come out first in, first out; at the tail last in, first out.
-    for (bool atHead : {true, false}) {
+    struct Case {
+        End end;
+        Numbers taken;
+    };
+    const Case cases[] = {{End::head, {1, 2, 3}}, {End::tail, {3, 2, 1}}};
+    for (const Case& c : cases) {
         List list;
         for (int matNr : {1, 2, 3}) {
-            atHead ? list.enqueuehead(record("X", matNr)) : list.enqueuetail(record("X", matNr));
+            enqueue(list, c.end, record("X", matNr));
         }
-        const Numbers expected = atHead ? Numbers {1, 2, 3} : Numbers {3, 2, 1};
         Student out;
-        for (int matNr : expected) {
+        for (int matNr : c.taken) {
             ASSERT_TRUE(list.dequeue(out));
-            EXPECT_EQ(out.matNr, matNr) << (atHead ? "head" : "tail");
+            EXPECT_EQ(out.matNr, matNr) << name(c.end);
             links(list);
         }
         EXPECT_EQ(links(list), Numbers {});
         EXPECT_FALSE(list.dequeue(out));
-        EXPECT_EQ(out.matNr, expected.back()) << "the argument stays as it was";
+        EXPECT_EQ(out.matNr, c.taken.back()) << "the argument stays as it was";
     }
 }
 
@@ -159,13 +173,13 @@ TEST(List, EqualNumbersAreRemovedNearestTheHeadFirst) {
 }
 
 TEST(List, EmptiedListTakesNewRecordsAtEitherEnd) {
-    for (bool atHead : {true, false}) {
+    for (End end : {End::head, End::tail}) {
         List list;
         list.enqueuehead(record("A", 1));
         ASSERT_TRUE(list.remove(1));
-        atHead ? list.enqueuehead(record("B", 2)) : list.enqueuetail(record("B", 2));
-        EXPECT_EQ(list.head, list.tail);
-        EXPECT_EQ(links(list), Numbers {2});
+        enqueue(list, end, record("B", 2));
+        EXPECT_EQ(list.head, list.tail) << name(end);
+        EXPECT_EQ(links(list), Numbers {2}) << name(end);
     }
 }
 

@@ -58,6 +58,7 @@ void sortAndDelete(std::vector<Student>& students, std::istream& in, std::ostrea
 void rosterDialogue(std::istream& in, std::ostream& out) {
     const std::array<Student, 8> roster = sampleRoster();
     std::vector<Student> students;
+    students.reserve(roster.size());
     for (const Student& stud : roster) {
         students.push_back(stud);
     }

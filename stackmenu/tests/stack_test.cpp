@@ -1,5 +1,4 @@
 #include "Stack.h"
-#include "StudentDialog.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -246,15 +246,15 @@ TEST(StackSpeicherSort, EmptyStackReadsNoSlot) {
     EXPECT_TRUE(log.empty()) << "first read: " << (log.empty() ? "" : log.front());
 }
 
+// Only builds with assertions (debug, asan, valgrind, coverage) have the check to test; the
+// optimised builds do not register the test at all, so their runs show no skipped test.
+#ifndef NDEBUG
 TEST(StackSpeicherSortDeathTest, CallerLimitsAreAsserted) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "assertions are compiled out";
-#else
     ProbeStack stack;
     fill(stack, {1, 2, 3}, nullptr);
     EXPECT_DEATH(stack.sort(-1, 2), "start lies below the bottom slot");
     EXPECT_DEATH(stack.sort(0, 3), "ende lies above the top of the stack");
-#endif
 }
+#endif
 
 } // namespace

@@ -1,11 +1,6 @@
-#include "StudentDialog.h"
+#include "StudentDialogue.h"
 
 #include <limits>
-
-void ausgabeZeile(std::ostream& out, const Student& stud) {
-    out << stud.name << ", MatNr. " << stud.matNr << " geb. am " << stud.gebDatum << " wohnhaft in "
-        << stud.adresse << std::endl;
-}
 
 std::optional<char> readChoice(std::istream& in) {
     char choice = 0;
@@ -32,7 +27,7 @@ void skipRestOfLine(std::istream& in) {
 
 } // namespace
 
-std::optional<int> readNumber(std::istream& in, std::ostream& out, const char* prompt) {
+std::optional<int> askForNumber(std::istream& in, std::ostream& out, const char* prompt) {
     for (;;) {
         out << prompt;
         // Skipping the white space first tells the end of input (nothing left to read)
@@ -72,7 +67,7 @@ bool eingabeStudent(std::istream& in, std::ostream& out, Student& stud, LeadingL
     if (!adresse) {
         return false;
     }
-    const std::optional<int> matNr = readNumber(in, out, "Matrikelnummer: ");
+    const std::optional<int> matNr = askForNumber(in, out, "Matrikelnummer: ");
     if (!matNr) {
         return false;
     }

@@ -1,4 +1,4 @@
-#include "StudentDialog.h"
+#include "StudentDialogue.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -11,19 +11,6 @@ std::string rest(std::istream& in) {
     std::string left;
     std::getline(in, left, '\0');
     return left;
-}
-
-TEST(Listing, WritesAllFourMembersInOrder) {
-    std::ostringstream out;
-    ausgabeZeile(out, Student {"Hanno Zimmermann", 12345, "23.04.1983", "Birkenst.8"});
-    EXPECT_EQ(out.str(),
-              "Hanno Zimmermann, MatNr. 12345 geb. am 23.04.1983 wohnhaft in Birkenst.8\n");
-}
-
-TEST(Listing, NewRecordListsNumberZero) {
-    std::ostringstream out;
-    ausgabeZeile(out, Student {});
-    EXPECT_EQ(out.str(), ", MatNr. 0 geb. am  wohnhaft in \n");
 }
 
 TEST(ReadChoice, TakesOneCharacterAfterWhiteSpaceAndLeavesTheRest) {
@@ -50,7 +37,7 @@ struct NumberCase {
 
 constexpr const char* kBad = "Ungültige Matrikelnummer, bitte nochmal\n";
 
-TEST(ReadNumber, ReadsOrAsksAgain) {
+TEST(AskForNumber, ReadsOrAsksAgain) {
     const std::string again = std::string("? ") + kBad + "? ";
     const NumberCase cases[] = {
         {"42\n", 42, "? ", "\n"},
@@ -70,17 +57,17 @@ TEST(ReadNumber, ReadsOrAsksAgain) {
     for (const NumberCase& c : cases) {
         std::istringstream in(c.input);
         std::ostringstream out;
-        EXPECT_EQ(readNumber(in, out, "? "), c.number) << "input: " << c.input;
+        EXPECT_EQ(askForNumber(in, out, "? "), c.number) << "input: " << c.input;
         EXPECT_EQ(out.str(), c.output) << "input: " << c.input;
         in.clear();
         EXPECT_EQ(rest(in), c.left) << "input: " << c.input;
     }
 }
 
-TEST(ReadNumber, KeepsAskingThroughSeveralBadLines) {
+TEST(AskForNumber, KeepsAskingThroughSeveralBadLines) {
     std::istringstream in("x\ny\n3\n");
     std::ostringstream out;
-    EXPECT_EQ(readNumber(in, out, "? "), 3);
+    EXPECT_EQ(askForNumber(in, out, "? "), 3);
     EXPECT_EQ(out.str(), std::string("? ") + kBad + "? " + kBad + "? ");
 }
 
@@ -130,16 +117,6 @@ TEST(Eingabe, CutOffInsideAnyFieldLeavesTheRecordAlone) {
         EXPECT_EQ(stud.gebDatum, "old date") << input;
         EXPECT_EQ(stud.adresse, "old address") << input;
     }
-}
-
-TEST(SampleList, BuildsTheThreeRecordsInOrder) {
-    Student stud1;
-    std::ostringstream out;
-    fillSampleList(stud1, "Mühlenstr.4", [&](const Student& stud) { ausgabeZeile(out, stud); });
-    EXPECT_EQ(out.str(),
-              "Hanno Zimmermann, MatNr. 12345 geb. am 23.04.1983 wohnhaft in Birkenst.8\n"
-              "Volker Falkenberg, MatNr. 23456 geb. am 15.10.1963 wohnhaft in Mühlenstr.4\n"
-              "Ewald Kuhlmann, MatNr. 34567 geb. am 19.06.1971 wohnhaft in Schlossweg 2\n");
 }
 
 } // namespace

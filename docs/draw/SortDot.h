@@ -1,0 +1,19 @@
+#ifndef SORTDOT_H_
+#define SORTDOT_H_
+
+#include "SortSteps.h"
+
+#include <string>
+
+/// The slots right after the pushes: slot 0 at the bottom, the top marked.
+std::string filledDot(const SortRun& run, const std::string& name);
+
+/// Step `k` of `run`: the slots before and after it side by side, the range shaded, the
+/// pivot marked in both, an arrow for every record that changed its slot, and the exchanges
+/// in words.
+std::string stepDot(const SortRun& run, std::size_t k, const std::string& name);
+
+/// The slots after the sort, with the order in which the pops take them.
+std::string sortedDot(const SortRun& run, const std::string& name);
+
+#endif // SORTDOT_H_

@@ -1,0 +1,40 @@
+// Draws stackmenu's stack after each push of the sample fill and after a pop.
+
+#include "Chain.h"
+#include "PictureFolder.h"
+#include "Stack.h"
+#include "Student.h"
+
+#include <string>
+
+namespace {
+
+std::string shown(const Student& stud) {
+    return stud.name + " (" + std::to_string(stud.matNr) + ")";
+}
+
+void drawSession(PictureFolder& folder) {
+    Stack testStack;
+    Student stud1;
+    const auto picture = [&](const std::string& step, const std::string& title) {
+        const Chain chain = walkChain(testStack.head, testStack.tail, false);
+        folder.add(step, chainDot(chain, folder.nextName(), title));
+    };
+
+    picture("empty", "a new stack: head and tail are null");
+    int pushed = 0;
+    fillSampleList(stud1, "Möhlenstr.4", [&](const Student& stud) {
+        testStack.push(stud);
+        ++pushed;
+        picture("push" + std::to_string(pushed), "sample fill: push of " + shown(stud));
+    });
+
+    testStack.pop(stud1);
+    picture("pop", "choice 2: pop takes " + shown(stud1) + " off the top");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return drawInto(argc, argv, "stackmenu", drawSession);
+}
