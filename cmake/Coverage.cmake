@@ -21,13 +21,15 @@ target_link_libraries(project_options INTERFACE project_coverage)
 
 set(COVERAGE_DIR "${PROJECT_BINARY_DIR}/coverage")
 # The branches g++ adds for exceptions and on lines without code of their own are no choices
-# of the program's, and would only lower the branch figures.
+# of the program's, and would only lower the branch figures. StreamRedirect.h serves the tests
+# only.
 add_custom_target(
   coverage
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${COVERAGE_DIR}"
   COMMAND "${GCOVR_EXECUTABLE}" --root "${PROJECT_SOURCE_DIR}"
           --object-directory "${PROJECT_BINARY_DIR}" --exclude ".*/tests/.*"
-          --exclude ".*/fuzz/.*" --exclude ".*/bench/.*" --exclude-throw-branches
+          --exclude ".*/fuzz/.*" --exclude ".*/bench/.*" --exclude ".*/common/StreamRedirect.h"
+          --exclude-throw-branches
           --exclude-unreachable-branches --json-summary "${COVERAGE_DIR}/summary.json"
           --html-details "${COVERAGE_DIR}/index.html"
   COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/testing/coverage.py"

@@ -26,6 +26,8 @@ Person readPerson(std::istream& in, std::ostream& out) {
     return nPerson;
 }
 
+// The record comes by value on purpose: the drill shows a callee working on its own copy.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void printPerson(Person nPerson, std::ostream& out) {
     out << std::endl;
     out << "Nachname: " << nPerson.sNachname << std::endl;

@@ -37,6 +37,8 @@ void printArithmetic(std::ostream& out, int iErste, int iZweite) {
     const int iSumme = iErste + iZweite;
     const int iQuotient = iErste / iZweite;
     const double dSumme = iErste + iZweite;
+    // Converted after the division, so the fraction is lost: that is what the drill shows.
+    // NOLINTNEXTLINE(bugprone-integer-division)
     const double dQuotient = iErste / iZweite;
     const double dSummeCast = static_cast<double>(iErste) + static_cast<double>(iZweite);
     const double dQuotientCast = static_cast<double>(iErste) / static_cast<double>(iZweite);

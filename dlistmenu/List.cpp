@@ -3,7 +3,7 @@
 #include <cassert>
 
 void List::enqueuehead(const Student& stud) {
-    ListElem* elem = new ListElem;
+    auto* elem = new ListElem;
     elem->data = stud;
     elem->prev = nullptr;
     if (tail == nullptr) {
@@ -17,7 +17,7 @@ void List::enqueuehead(const Student& stud) {
 }
 
 void List::enqueuetail(const Student& stud) {
-    ListElem* elem = new ListElem;
+    auto* elem = new ListElem;
     elem->data = stud;
     elem->next = nullptr;
     if (tail == nullptr) {

@@ -13,7 +13,7 @@ void Stack::ausgabe(std::ostream& out) const {
 }
 
 void Stack::push(const Student& stud) {
-    ListElem* elem = new ListElem;
+    auto* elem = new ListElem;
     elem->data = stud;
     if (tail == nullptr) {
         elem->next = nullptr;

@@ -14,7 +14,7 @@ int readMatNr(std::istream& in) {
 
 /// The first non-blank character of the answer; the rest of its line stays unread. At the
 /// end of input the answer counts as a refusal.
-char readDecission(std::istream& in) {
+char readAnswer(std::istream& in) {
     char decission = 'n';
     in >> decission;
     return decission;
@@ -35,7 +35,7 @@ void deleteConfirmed(std::vector<Student>& students, int matNr, std::istream& in
         }
         out << "Gefunden: " << *it;
         out << "Soll dieser Student aus der Liste gelöscht werden? (j/n) ";
-        if (readDecission(in) == 'j') {
+        if (readAnswer(in) == 'j') {
             students.erase(it);
             return;
         }
@@ -55,7 +55,7 @@ void sortAndDelete(std::vector<Student>& students, std::istream& in, std::ostrea
     listRoster(students, out);
 }
 
-void rosterDialogue(std::istream& in, std::ostream& out) {
+std::ostream& rosterDialogue(std::istream& in, std::ostream& out) {
     const std::array<Student, 8> roster = sampleRoster();
     std::vector<Student> students;
     students.reserve(roster.size());
@@ -63,4 +63,5 @@ void rosterDialogue(std::istream& in, std::ostream& out) {
         students.push_back(stud);
     }
     sortAndDelete(students, in, out);
+    return out;
 }

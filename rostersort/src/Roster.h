@@ -13,7 +13,8 @@
 /// read counts as 0 (the nearest int when out of range), a missing answer as a refusal.
 void sortAndDelete(std::vector<Student>& students, std::istream& in, std::ostream& out);
 
-/// The whole roster run: the sample roster through sortAndDelete.
-void rosterDialogue(std::istream& in, std::ostream& out);
+/// The whole roster run: the sample roster through sortAndDelete. Returns `out`, for the
+/// caller to check that everything written reached it.
+std::ostream& rosterDialogue(std::istream& in, std::ostream& out);
 
 #endif // ROSTER_H

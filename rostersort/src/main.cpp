@@ -7,6 +7,5 @@
 #include <iostream>
 
 int main() {
-    rosterDialogue(std::cin, std::cout);
-    return finishOutput(std::cout, std::cerr, "rostersort");
+    return finishOutput(rosterDialogue(std::cin, std::cout), std::cerr, "rostersort");
 }
