@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Packaging check: installs the release build into a scratch root with DESTDIR, builds the
-# Debian package with CPack, unpacks it into another scratch root with dpkg -x, checks that
-# every program and the README are where they belong, and runs one golden case against the
-# installed program. Usage: .ci/package.sh [build folder, default build/release]
+# Packaging check. Installs the release build into a scratch root with DESTDIR and takes it
+# away again with install_manifest.txt, as the README says; builds the Debian package with
+# CPack, unpacks it with dpkg -x and checks what is inside: every program with its manual
+# pages in English and German (mandoc -T lint, man -l), the documents, lintian (no E: or W:
+# line), the hardening of every program (readelf), and one golden case against the installed
+# program. Usage: .ci/package.sh [build folder, default build/release]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,40 +18,115 @@ trap 'rm -rf "$scratch"' EXIT
 
 # The programs as the build lists them (add_program), so none is left out of the check.
 mapfile -t programs < "$build/programs.txt"
+docs=(README.md copyright changelog.gz)
 
-# Fails unless every program and the README are in the tree rooted at $1.
+# Fails unless every program with both its manual pages and every document are in the tree
+# rooted at $1.
 check_tree() {
-  local root=$1 missing=0
+  local root=$1 missing=0 file
+  local files=()
   for program in "${programs[@]}"; do
-    if [[ ! -x $root/usr/bin/$program ]]; then
-      echo "missing: $root/usr/bin/$program"
+    files+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz"
+            "usr/share/man/de/man1/$program.1.gz")
+  done
+  for doc in "${docs[@]}"; do
+    files+=("usr/share/doc/$package/$doc")
+  done
+  for file in "${files[@]}"; do
+    if [[ ! -f $root/$file ]]; then
+      echo "missing: $root/$file"
       missing=1
     fi
   done
-  if [[ ! -f $root/usr/share/doc/$package/README.md ]]; then
-    echo "missing: $root/usr/share/doc/$package/README.md"
-    missing=1
-  fi
-  ((missing == 0)) && echo "ok: ${programs[*]} in usr/bin, README.md in usr/share/doc/$package"
+  ((missing == 0)) &&
+    echo "ok: ${#programs[@]} programs with their pages (man1, de/man1), ${docs[*]}"
   return $missing
 }
 
-echo "-- cmake --install with DESTDIR"
+# mandoc's lint must be silent at warning level and above, and man must render every page
+# without a message (as lintian runs it).
+check_man_pages() {
+  local root=$1 failed=0 page messages
+  for page in "$root"/usr/share/man/man1/*.1.gz "$root"/usr/share/man/de/man1/*.1.gz; do
+    messages=$(mandoc -T lint -W warning "$page" 2>&1) || true
+    if [[ -n $messages ]]; then
+      echo "$messages"
+      failed=1
+    fi
+    if ! messages=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$scratch/page.txt") ||
+      [[ -n $messages ]] || ! grep -qE '^(NAME|BEZEICHNUNG)$' "$scratch/page.txt"; then
+      echo "man -l ${page#"$root"/}: ${messages:-no NAME section rendered}"
+      failed=1
+    fi
+  done
+  ((failed == 0)) && echo "ok: mandoc -T lint and man -l of every page"
+  return $failed
+}
+
+# Every program must be a PIE with full RELRO (GNU_RELRO, BIND_NOW); every compile command
+# must carry the hardening flags. The stack protector only guards functions that have arrays
+# or take addresses of locals, so it shows in the programs that keep such records.
+check_hardening() {
+  local root=$1 failed=0 program file dynamic protected=()
+  for program in "${programs[@]}"; do
+    file=$root/usr/bin/$program
+    dynamic=$(readelf -d "$file")
+    if ! grep -q 'BIND_NOW' <<<"$dynamic" || ! grep -q 'Flags:.* PIE' <<<"$dynamic" ||
+      ! readelf -lW "$file" | grep -q GNU_RELRO; then
+      echo "not hardened: $program (needs GNU_RELRO, BIND_NOW and PIE)"
+      failed=1
+    fi
+    readelf --dyn-syms -W "$file" | grep -q '__stack_chk_fail' && protected+=("$program")
+  done
+  if ((${#protected[@]} == 0)); then
+    echo "no program calls __stack_chk_fail: the stack protector is missing"
+    failed=1
+  fi
+  local flags=(-D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection)
+  local commands unflagged
+  commands=$(grep '"command":' "$build/compile_commands.json")
+  for flag in "${flags[@]}"; do
+    unflagged=$(grep -c -v -e " $flag " <<<"$commands" || true)
+    if ((unflagged > 0)); then
+      echo "$unflagged compile commands in $build lack $flag"
+      failed=1
+    fi
+  done
+  ((failed == 0)) &&
+    echo "ok: PIE, GNU_RELRO and BIND_NOW in every program; ${flags[*]} in every compile" \
+      "command; __stack_chk_fail in ${protected[*]}"
+  return $failed
+}
+
+echo "-- cmake --install with DESTDIR, then removed again with install_manifest.txt"
 DESTDIR=$scratch/destdir cmake --install "$build" --prefix /usr >/dev/null
 check_tree "$scratch/destdir"
+if [[ -e $scratch/destdir/usr/share/lintian ]]; then
+  echo "cmake --install put the lintian overrides in place; they belong in the package only"
+  exit 1
+fi
+# The manifest names the files as installed, without the DESTDIR in front.
+sed "s|^|$scratch/destdir|" "$build/install_manifest.txt" | xargs -d '\n' rm -f
+if [[ -n $(find "$scratch/destdir" -type f) ]]; then
+  echo "left behind after removing install_manifest.txt:"
+  find "$scratch/destdir" -type f
+  exit 1
+fi
+echo "ok: install_manifest.txt names every installed file"
 
-echo "-- cpack -G DEB"
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/cpack" >"$scratch/cpack.log" 2>&1; then
+echo "-- cpack -G DEB in the build folder, as the README says"
+rm -f "$build/${package}"_*.deb
+if ! (cd "$build" && cpack -G DEB) >"$scratch/cpack.log" 2>&1; then
   cat "$scratch/cpack.log"
   exit 1
 fi
-deb=$(find "$scratch/cpack" -maxdepth 1 -name "${package}_*.deb" -print -quit)
+deb=$(find "$build" -maxdepth 1 -name "${package}_*.deb" -print -quit)
 if [[ -z $deb ]]; then
   echo "no ${package}_*.deb was built"
   exit 1
 fi
-echo "built $(basename "$deb")"
-dpkg-deb --field "$deb" Package Version Architecture Depends
+echo "built $deb, sha256 $(sha256sum "$deb" | cut -d' ' -f1)"
+dpkg-deb --field "$deb" Package Version Architecture Maintainer Depends
 if [[ -z $(dpkg-deb --field "$deb" Depends) ]]; then
   echo "the package names no dependencies: dpkg-shlibdeps found nothing"
   exit 1
@@ -58,6 +135,21 @@ fi
 echo "-- dpkg -x into a scratch root"
 dpkg -x "$deb" "$scratch/root"
 check_tree "$scratch/root"
+
+echo "-- manual pages"
+check_man_pages "$scratch/root"
+
+echo "-- hardening"
+check_hardening "$scratch/root"
+
+echo "-- lintian"
+# lintian warns on stderr when it runs as root, as it does in a CI container; that is no
+# finding about the package. Its exit status is 2 on an error or warning, 1 when it fails.
+if ! lintian --fail-on error,warning --info --display-info --pedantic "$deb" 2>/dev/null; then
+  echo "lintian reports errors or warnings, or could not check the package"
+  exit 1
+fi
+echo "ok: lintian reports no error and no warning"
 
 echo "-- golden case against the installed $golden_program"
 python3 testing/golden.py "$scratch/root/usr/bin/$golden_program" "$golden_case"

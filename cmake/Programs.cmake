@@ -1,13 +1,15 @@
 # Helpers that each program folder uses, so the folders' CMakeLists stay a few lines long.
 
-# add_program(<name> <sources>...): one deliverable, placed in <build>/bin and installed to bin/.
-# The programs are named here and nowhere else: write_program_lists() hands the list to the
-# scripts outside CMake.
+include("${CMAKE_CURRENT_LIST_DIR}/InstallProgram.cmake")
+
+# add_program(<name> <sources>...): one deliverable, placed in <build>/bin and installed to bin/
+# with its manual pages (see install_program). The programs are named here and nowhere else:
+# write_program_lists() hands the list to the scripts outside CMake.
 function(add_program name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE project_options)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install_program(${name})
   set_property(GLOBAL APPEND PROPERTY PROGRAMS ${name})
 endfunction()
 

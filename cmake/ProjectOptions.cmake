@@ -1,5 +1,5 @@
-# Warnings and sanitizers as INTERFACE targets: every program and test links both, so one
-# option switches them for the whole tree.
+# Warnings, sanitizers and hardening as INTERFACE targets: every program and test links all
+# three, so one option switches each for the whole tree.
 
 option(WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(ENABLE_SANITIZERS "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
@@ -17,8 +17,33 @@ if(ENABLE_SANITIZERS)
   target_link_options(project_sanitizers INTERFACE ${sanitizer_flags})
 endif()
 
+# Hardening: the flags Debian builds its own packages with, for the optimised builds that get
+# installed. The sanitizer and fuzz builds go without, since the sanitizers check more and
+# _FORTIFY_SOURCE needs optimisation. -U first, so a definition made elsewhere (the compiler's
+# own default, CXXFLAGS) is replaced instead of redefined with a warning. Level 2 is the one
+# every glibc, g++ and clang++ knows.
+option(ENABLE_HARDENING "Harden optimised builds: stack protector, _FORTIFY_SOURCE, RELRO, PIE" ON)
+add_library(project_hardening INTERFACE)
+if(ENABLE_HARDENING AND NOT ENABLE_SANITIZERS)
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES CXX)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+  foreach(flag -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong
+               -fstack-clash-protection)
+    target_compile_options(project_hardening INTERFACE $<${optimised}:${flag}>)
+  endforeach()
+  target_link_options(project_hardening INTERFACE "$<${optimised}:LINKER:-z,relro,-z,now>")
+  # Build folders out of the binaries, so that two checkouts of one commit build the same
+  # bytes. The build folder may lie inside the source folder, so its map comes last and wins.
+  foreach(folder "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}")
+    target_compile_options(project_hardening INTERFACE $<${optimised}:-ffile-prefix-map=${folder}/=>)
+  endforeach()
+endif()
+
 add_library(project_options INTERFACE)
-target_link_libraries(project_options INTERFACE project_warnings project_sanitizers)
+target_link_libraries(project_options INTERFACE project_warnings project_sanitizers
+                                                project_hardening)
 
 # Coverage-guided fuzzing (clang++ only): each interactive program adds one libFuzzer target
 # that runs its dialogue on the fuzzer's bytes as standard input.

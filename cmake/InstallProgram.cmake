@@ -1,0 +1,55 @@
+# install_program(<name>): installs program <name> to bin/ together with its manual pages,
+# <name>.1 (English, the default) and <name>.de.1 (German) beside the calling CMakeLists.txt,
+# gzipped into share/man/man1 and share/man/de/man1. A program without both pages stops the
+# configure step, so no program can be installed without its manual.
+
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+
+function(install_program name)
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install (cpack, cmake --install --strip) also drops the compiler's version
+  # notes, which no one needs at run time.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(
+        COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${name}>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+  install_man_page(${name} en)
+  install_man_page(${name} de)
+endfunction()
+
+# install_man_page(<program> <language>): gzips the calling folder's page of <program> in
+# <language> at build time and installs it as <program>.1.gz where man looks for that language.
+# English is the default page: <program>.1 in man1/; any other is <program>.<language>.1 in
+# <language>/man1/.
+function(install_man_page program language)
+  if(language STREQUAL "en")
+    set(page "${program}.1")
+    set(destination "${CMAKE_INSTALL_MANDIR}/man1")
+  else()
+    set(page "${program}.${language}.1")
+    set(destination "${CMAKE_INSTALL_MANDIR}/${language}/man1")
+  endif()
+  set(source "${CMAKE_CURRENT_SOURCE_DIR}/${page}")
+  if(NOT EXISTS "${source}")
+    message(FATAL_ERROR "${program} has no manual page ${source}")
+  endif()
+  set(gzipped "${CMAKE_CURRENT_BINARY_DIR}/man/${language}/${program}.1.gz")
+  add_gzipped_file(${program}_man_${language} "${source}" "${gzipped}")
+  install(FILES "${gzipped}" DESTINATION "${destination}")
+endfunction()
+
+# add_gzipped_file(<target> <source> <output.gz>): target <target>, part of every build, makes
+# <output.gz> from <source> with gzip -9n.
+function(add_gzipped_file target source output)
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" -DGZIP=${GZIP_EXECUTABLE} -DSOURCE=${source} -DOUTPUT=${output}
+            -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Gzip.cmake"
+    DEPENDS "${source}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Gzip.cmake"
+    COMMENT "Compressing ${output}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${output}")
+endfunction()
