@@ -1,5 +1,9 @@
-#ifndef FIB_H
-#define FIB_H
+#ifndef FIBLOOP_H
+#define FIBLOOP_H
+
+// The loop table's own fib: Fibonacci has a fib of its own with another contract (unsigned,
+// by recursion), so each lives in the namespace of its program.
+namespace fibloop {
 
 /// The n-th Fibonacci number, f(0) = 0 and f(1) = 1, by a loop from the start of the
 /// sequence: n − 1 steps, nothing kept between calls. An n of 1 or less is returned as it is.
@@ -18,4 +22,6 @@ inline int fib(int n) {
     return curFib;
 }
 
-#endif // FIB_H
+} // namespace fibloop
+
+#endif // FIBLOOP_H

@@ -1,5 +1,9 @@
-#ifndef FIB_H
-#define FIB_H
+#ifndef FIBONACCI_H
+#define FIBONACCI_H
+
+// The recursive table's own fib: fibloop has a fib of its own with another contract (signed,
+// a negative n returned as it is), so each lives in the namespace of its program.
+namespace fibonacci {
 
 /// The n-th Fibonacci number, f(0) = 0 and f(1) = 1, by the plain double recursion.
 /// Every call computes both sub-values anew (2·f(n + 1) − 1 calls in all): showing that
@@ -12,4 +16,6 @@ inline unsigned int fib(unsigned int n) {
     return previous + fib(n - 2);
 }
 
-#endif // FIB_H
+} // namespace fibonacci
+
+#endif // FIBONACCI_H
