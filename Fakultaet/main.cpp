@@ -1,6 +1,6 @@
 // Prints the factorials of 0 to 9 from a table filled by recursion.
 
-#include "OutputCheck.h"
+#include "common/OutputCheck.h"
 #include "fakultaet.h"
 
 #include <iostream>

@@ -1,6 +1,6 @@
 // Prints the Fibonacci numbers f(1) to f(42), each computed anew by recursion.
 
-#include "OutputCheck.h"
+#include "common/OutputCheck.h"
 #include "fibonacci.h"
 
 #include <iostream>

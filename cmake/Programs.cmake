@@ -13,6 +13,30 @@ function(add_program name)
   set_property(GLOBAL APPEND PROPERTY PROGRAMS ${name})
 endfunction()
 
+# add_program_library(<name> [OBJECT | INTERFACE] <files>... [PUBLIC <targets>...]): a library
+# of a program folder and its alias lernprogramme::<name>, the one name it is linked by. A
+# static library of the sources <files>, an object library with OBJECT, or with INTERFACE a
+# header-only library whose <files> are its headers. PUBLIC names what its users need as
+# well; project_options stays private. Its include folder is the project root, so its headers
+# are included by their path from there ("stackmenu/Student.h") except beside their own folder.
+function(add_program_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OBJECT;INTERFACE" "" "PUBLIC")
+  if(arg_INTERFACE)
+    add_library(${name} INTERFACE ${arg_UNPARSED_ARGUMENTS})
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} INTERFACE ${arg_PUBLIC})
+  else()
+    if(arg_OBJECT)
+      add_library(${name} OBJECT ${arg_UNPARSED_ARGUMENTS})
+    else()
+      add_library(${name} STATIC ${arg_UNPARSED_ARGUMENTS})
+    endif()
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE project_options)
+  endif()
+  add_library(lernprogramme::${name} ALIAS ${name})
+endfunction()
+
 # write_program_lists(): <build>/programs.txt, every program in the order it was added, and
 # <build>/valgrind-skip.txt, the programs whose cases do not run under valgrind, one name a
 # line. The package check, the benchmarks and the reliability summary read them.

@@ -1,7 +1,7 @@
 // The weekday calculator on the terminal: one date in, eight lines out.
 
 #include "Kalender.h"
-#include "OutputCheck.h"
+#include "common/OutputCheck.h"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
 #ifndef LIST_H_
 #define LIST_H_
 
-#include "Student.h"
+#include "stackmenu/Student.h"
 
 #include <ostream>
 

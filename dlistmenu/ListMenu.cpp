@@ -1,8 +1,8 @@
 #include "ListMenu.h"
 
 #include "List.h"
-#include "Student.h"
-#include "StudentDialogue.h"
+#include "stackmenu/Student.h"
+#include "stackmenu/StudentDialogue.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A doubly linked list of student records behind a text menu.
 
 #include "ListMenu.h"
-#include "OutputCheck.h"
+#include "common/OutputCheck.h"
 
 #include <iostream>
 

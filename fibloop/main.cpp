@@ -1,6 +1,6 @@
 // Prints the Fibonacci numbers f(1) to f(42), each computed by a loop.
 
-#include "OutputCheck.h"
+#include "common/OutputCheck.h"
 #include "fibloop.h"
 
 #include <iostream>

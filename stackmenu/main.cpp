@@ -1,7 +1,7 @@
 // A linked stack of student records behind a text menu.
 
-#include "OutputCheck.h"
 #include "StackMenu.h"
+#include "common/OutputCheck.h"
 
 #include <iostream>
 

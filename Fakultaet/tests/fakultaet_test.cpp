@@ -1,4 +1,4 @@
-#include "fakultaet.h"
+#include "Fakultaet/fakultaet.h"
 
 #include <gtest/gtest.h>
 

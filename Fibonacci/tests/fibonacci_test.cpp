@@ -1,4 +1,4 @@
-#include "fibonacci.h"
+#include "Fibonacci/fibonacci.h"
 
 #include <gtest/gtest.h>
 

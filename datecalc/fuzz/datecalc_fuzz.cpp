@@ -1,8 +1,8 @@
 // Runs the weekday calculator and both drills on the fuzzer's bytes as their input.
 
-#include "Kalender.h"
-#include "Strukturen.h"
-#include "Variablen.h"
+#include "datecalc/Kalender.h"
+#include "datecalc/Strukturen.h"
+#include "datecalc/Variablen.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Kalender.h"
+#include "datecalc/Kalender.h"
 
 #include <climits>
 #include <gtest/gtest.h>

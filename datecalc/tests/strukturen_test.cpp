@@ -1,5 +1,5 @@
-#include "StreamRedirect.h"
-#include "Strukturen.h"
+#include "common/StreamRedirect.h"
+#include "datecalc/Strukturen.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

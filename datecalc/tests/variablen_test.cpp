@@ -1,5 +1,5 @@
-#include "StreamRedirect.h"
-#include "Variablen.h"
+#include "common/StreamRedirect.h"
+#include "datecalc/Variablen.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -1,6 +1,6 @@
 // Runs the whole menu dialogue on the fuzzer's bytes as the user's input.
 
-#include "ListMenu.h"
+#include "dlistmenu/ListMenu.h"
 
 #include <cstddef>
 #include <cstdint>

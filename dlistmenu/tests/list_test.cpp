@@ -1,4 +1,4 @@
-#include "List.h"
+#include "dlistmenu/List.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

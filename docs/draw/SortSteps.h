@@ -1,8 +1,8 @@
 #ifndef SORTSTEPS_H_
 #define SORTSTEPS_H_
 
-#include "StackSpeicher.h"
-#include "Student.h"
+#include "rostersort/src/Student.h"
+#include "stacksort/src/StackSpeicher.h"
 
 #include <string>
 #include <utility>

@@ -3,9 +3,9 @@
 // and the tail removed by number.
 
 #include "Chain.h"
-#include "List.h"
 #include "PictureFolder.h"
-#include "Student.h"
+#include "dlistmenu/List.h"
+#include "stackmenu/Student.h"
 
 #include <string>
 

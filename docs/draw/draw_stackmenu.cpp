@@ -2,8 +2,8 @@
 
 #include "Chain.h"
 #include "PictureFolder.h"
-#include "Stack.h"
-#include "Student.h"
+#include "stackmenu/Stack.h"
+#include "stackmenu/Student.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "PictureFolder.h"
 #include "SortDot.h"
 #include "SortSteps.h"
-#include "Student.h"
+#include "rostersort/src/Student.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "Chain.h"
-#include "List.h"
-#include "Stack.h"
-#include "Student.h"
+#include "dlistmenu/List.h"
+#include "docs/draw/Chain.h"
+#include "stackmenu/Stack.h"
+#include "stackmenu/Student.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
-#include "SortSteps.h"
-#include "Student.h"
+#include "docs/draw/SortSteps.h"
+#include "rostersort/src/Student.h"
 
 #include <gtest/gtest.h>
 #include <utility>

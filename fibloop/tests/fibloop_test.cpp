@@ -1,6 +1,6 @@
 // Both tables' headers in one unit: each keeps its own guard and its own fib.
-#include "fibloop.h"
-#include "fibonacci.h"
+#include "Fibonacci/fibonacci.h"
+#include "fibloop/fibloop.h"
 
 #include <gtest/gtest.h>
 #include <type_traits>

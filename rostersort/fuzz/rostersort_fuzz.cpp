@@ -1,6 +1,6 @@
 // Runs the roster dialogue on arbitrary bytes as its input.
 
-#include "Roster.h"
+#include "rostersort/src/Roster.h"
 
 #include <cstddef>
 #include <cstdint>

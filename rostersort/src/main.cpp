@@ -1,8 +1,8 @@
 // Sorts the sample roster, lists it, deletes one record after a yes/no question and lists
 // the rest.
 
-#include "OutputCheck.h"
 #include "Roster.h"
+#include "common/OutputCheck.h"
 
 #include <iostream>
 

@@ -1,4 +1,4 @@
-#include "Roster.h"
+#include "rostersort/src/Roster.h"
 
 #include <climits>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Runs the whole menu dialogue on the fuzzer's bytes as the user's input.
 
-#include "StackMenu.h"
+#include "stackmenu/StackMenu.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Stack.h"
+#include "stackmenu/Stack.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "StudentDialogue.h"
+#include "stackmenu/StudentDialogue.h"
 
 #include <climits>
 #include <gtest/gtest.h>

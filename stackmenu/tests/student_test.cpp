@@ -1,4 +1,4 @@
-#include "Student.h"
+#include "stackmenu/Student.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

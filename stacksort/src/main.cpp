@@ -1,9 +1,9 @@
 // Stacks the sample roster, sorts the stack with its own quicksort and lists the records as
 // they are popped, in ascending order of matriculation number.
 
-#include "OutputCheck.h"
 #include "StackSpeicher.h"
-#include "Student.h"
+#include "common/OutputCheck.h"
+#include "rostersort/src/Student.h"
 
 #include <iostream>
 

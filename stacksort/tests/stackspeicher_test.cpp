@@ -1,5 +1,5 @@
-#include "StackSpeicher.h"
-#include "Student.h"
+#include "rostersort/src/Student.h"
+#include "stacksort/src/StackSpeicher.h"
 
 #include <algorithm>
 #include <functional>
