@@ -4,9 +4,12 @@
 option(WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(ENABLE_SANITIZERS "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
+# Beyond -Wall -Wextra -Wpedantic: a name that hides another, and a conversion that can change
+# a value or its sign, unless a cast says it is meant, and then a C++ cast.
 add_library(project_warnings INTERFACE)
-target_compile_options(project_warnings INTERFACE -Wall -Wextra -Wpedantic
-                                                  $<$<BOOL:${WARNINGS_AS_ERRORS}>:-Werror>)
+target_compile_options(
+  project_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+                             -Wold-style-cast $<$<BOOL:${WARNINGS_AS_ERRORS}>:-Werror>)
 
 add_library(project_sanitizers INTERFACE)
 if(ENABLE_SANITIZERS)

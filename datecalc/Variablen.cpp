@@ -91,7 +91,11 @@ int runVariablesDrill(std::istream& in, std::ostream& out, std::ostream& err) {
     {
         const int iFeld[2] = {1, 2};
         const int spielfeld[3][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+        // Hiding the entered iZweite is what the block shows, so -Wshadow is silenced here only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
         const int iZweite = 1; // hides the entered iZweite up to the end of the block
+#pragma GCC diagnostic pop
 
         for (int i = 0; i < 2; ++i) {
             out << "iFeld[" << i << "] = " << iFeld[i] << std::endl;

@@ -15,7 +15,7 @@ std::string describe(const Chain& chain, int id) {
     if (id == Chain::null) {
         return "null";
     }
-    const Chain::Box& box = chain.boxes[id];
+    const Chain::Box& box = chain.boxAt(id);
     if (!box.read) {
         return "an element no walk reached";
     }
@@ -33,7 +33,7 @@ void walkFaults(const Chain& chain, const Chain::Walk& walk, bool isNext,
     switch (walk.end) {
     case Chain::End::Cycle:
         faults.push_back(name + " comes back to " +
-                         describe(chain, linkOf(chain.boxes[walk.order.back()], isNext)) +
+                         describe(chain, linkOf(chain.boxAt(walk.order.back()), isNext)) +
                          ": a cycle, the walk stops there");
         return;
     case Chain::End::Cut:
@@ -52,12 +52,12 @@ void walkFaults(const Chain& chain, const Chain::Walk& walk, bool isNext,
 
 std::string linkFault(const Chain& chain, int from, bool isNext) {
     const char* link = isNext ? ".next" : ".prev";
-    const int target = linkOf(chain.boxes[from], isNext);
+    const int target = linkOf(chain.boxAt(from), isNext);
     if (target == Chain::null) {
         return describe(chain, from) + link + " is null, but it is not the " +
                (isNext ? "tail" : "head");
     }
-    const Chain::Box& other = chain.boxes[target];
+    const Chain::Box& other = chain.boxAt(target);
     if (!other.read) {
         return describe(chain, from) + link + " points at an element no walk reached";
     }
@@ -112,7 +112,8 @@ struct Column {
 
 class ChainDot {
 public:
-    ChainDot(const Chain& chain, const std::string& name, const std::string& title) : chain(chain) {
+    ChainDot(const Chain& walked, const std::string& name, const std::string& title)
+        : chain(walked) {
         out << "digraph " << name << " {\n"
             << dotDefaults() << "  graph [rankdir=LR, nodesep=0.25, ranksep=0.7];\n"
             << dotTitle(title, chainFaults(chain), "#d00000");
@@ -129,7 +130,7 @@ public:
 private:
     void boxes() {
         for (int id = 0; id < static_cast<int>(chain.boxes.size()); ++id) {
-            out << "  " << nodeName(id) << " [" << boxLabel(chain.boxes[id]) << "];\n";
+            out << "  " << nodeName(id) << " [" << boxLabel(chain.boxAt(id)) << "];\n";
         }
     }
 
@@ -165,7 +166,7 @@ private:
         }
         for (int id : order) {
             Column col {pointerLabel(id), nodeName(id), {}};
-            const Chain::Box& box = chain.boxes[id];
+            const Chain::Box& box = chain.boxAt(id);
             if (box.read && chain.doubly && box.prev == Chain::null) {
                 const std::string null = nullNode(nodeName(id) + "_prev_null");
                 if (id == order.front()) {
@@ -225,7 +226,7 @@ private:
 
     void links() {
         for (int id = 0; id < static_cast<int>(chain.boxes.size()); ++id) {
-            if (!chain.boxes[id].read) {
+            if (!chain.boxAt(id).read) {
                 continue;
             }
             link(id, true);
@@ -236,7 +237,7 @@ private:
     }
 
     void link(int from, bool isNext) {
-        const int target = linkOf(chain.boxes[from], isNext);
+        const int target = linkOf(chain.boxAt(from), isNext);
         const bool cut = cutsWalk(chain, from, isNext);
         const bool sound =
             cut || (linkAgrees(chain, from, isNext) && !closesCycle(chain, from, isNext));
@@ -244,7 +245,7 @@ private:
         out << "  " << name << (isNext ? ":n:c -> " : ":p:c -> ");
         if (target == Chain::null) {
             out << name << (isNext ? "_next_null" : "_prev_null");
-        } else if (!chain.boxes[target].read) {
+        } else if (!chain.boxAt(target).read) {
             out << nodeName(target);
         } else if (isNext) {
             out << nodeName(target) << (chain.doubly ? ":p:nw" : ":d:w");
@@ -264,11 +265,11 @@ private:
 } // namespace
 
 bool linkAgrees(const Chain& chain, int from, bool isNext) {
-    const int target = linkOf(chain.boxes[from], isNext);
+    const int target = linkOf(chain.boxAt(from), isNext);
     if (target == Chain::null) {
         return from == (isNext ? chain.tail : chain.head);
     }
-    const Chain::Box& other = chain.boxes[target];
+    const Chain::Box& other = chain.boxAt(target);
     if (!other.read) {
         return false;
     }
@@ -286,7 +287,7 @@ std::vector<std::string> chainFaults(const Chain& chain) {
         walkFaults(chain, chain.backward, false, faults);
     }
     for (int id = 0; id < static_cast<int>(chain.boxes.size()); ++id) {
-        if (!chain.boxes[id].read) {
+        if (!chain.boxAt(id).read) {
             continue;
         }
         for (bool isNext : {true, false}) {

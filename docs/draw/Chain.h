@@ -1,6 +1,7 @@
 #ifndef CHAIN_H_
 #define CHAIN_H_
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -44,6 +45,10 @@ struct Chain {
     int tail {null};
     Walk forward;
     Walk backward;
+
+    /// The box numbered `id`, which must be one of `boxes` (never `null`). O(1).
+    const Box& boxAt(int id) const { return boxes[static_cast<std::size_t>(id)]; }
+    Box& boxAt(int id) { return boxes[static_cast<std::size_t>(id)]; }
 };
 
 /// Walks a chain of elements with members `data` (a record with `name` and `matNr`), `next`
@@ -85,7 +90,7 @@ private:
                 walk.end = Chain::End::Cycle;
                 break;
             }
-            chain.boxes[id].*foundBy = true;
+            chain.boxAt(id).*foundBy = true;
             walk.order.push_back(id);
         }
         return walk;

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <utility>
 
-PictureFolder::PictureFolder(std::string folder, std::string program)
-    : folder(std::move(folder)), program(std::move(program)) {}
+PictureFolder::PictureFolder(std::string folderPath, std::string programName)
+    : folder(std::move(folderPath)), program(std::move(programName)) {}
 
 std::string PictureFolder::number() const {
     const int n = count + 1;

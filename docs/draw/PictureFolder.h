@@ -7,7 +7,7 @@
 /// in the order they are added, so that the file names sort like the steps.
 class PictureFolder {
 public:
-    PictureFolder(std::string folder, std::string program);
+    PictureFolder(std::string folderPath, std::string programName);
 
     /// The graph name for the next picture: <program>_<nn>.
     std::string nextName() const;

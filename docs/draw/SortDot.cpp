@@ -13,7 +13,7 @@ const char* const pivotAfter = "#b9e8b9";
 
 /// The record's own line, without its line end.
 std::string recordLine(const SortRun& run, int id) {
-    Student stud = run.records[id];
+    Student stud = run.record(id);
     std::ostringstream out;
     out << stud;
     std::string line = out.str();
@@ -24,7 +24,7 @@ std::string recordLine(const SortRun& run, int id) {
 }
 
 int key(const SortRun& run, int id) {
-    return run.records[id].getMatNr();
+    return run.record(id).getMatNr();
 }
 
 std::string slotName(int slot, int top) {
@@ -61,8 +61,8 @@ std::string slotTable(const SortRun& run, const std::vector<int>& ids, const std
     for (int slot = top; slot >= 0; --slot) {
         const Shade shade = shadeOf(slot);
         const std::string number = cell(slotName(slot, top), Shade {"", shade.grey}, "");
-        const std::string record =
-            cell(recordLine(run, ids[slot]), shade, "s" + std::to_string(slot));
+        const std::string record = cell(recordLine(run, ids[static_cast<std::size_t>(slot)]), shade,
+                                        "s" + std::to_string(slot));
         rows += "<tr>" + (recordFirst ? record + number : number + record) + extra(slot) + "</tr>";
     }
     return "shape=plain, label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" "
@@ -166,7 +166,7 @@ std::string stepDot(const SortRun& run, std::size_t k, const std::string& name) 
         << "  after [" << slotTable(run, step.after, "after the step", shadeAfter, noExtra, true)
         << "];\n";
     for (int slot = 0; slot < static_cast<int>(step.before.size()); ++slot) {
-        const int id = step.before[slot];
+        const int id = step.before[static_cast<std::size_t>(slot)];
         const int to = slotOf(step.after, id);
         if (to != slot) {
             out << "  before:s" << slot << ":e -> after:s" << to << ":w [id=\"move_" << slot

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
-TracedStudent::TracedStudent(Student stud, int id, SortRecorder* recorder)
-    : stud(std::move(stud)), id(id), recorder(recorder) {}
+TracedStudent::TracedStudent(Student record, int inputId, SortRecorder* listener)
+    : stud(std::move(record)), id(inputId), recorder(listener) {}
 
 TracedStudent::TracedStudent(const TracedStudent& other)
     : stud(other.stud), id(other.id), recorder(other.recorder) {
@@ -89,7 +89,7 @@ void SortRecorder::exchanged(int first, int second) {
     };
     const int a = slotOf(first);
     const int b = slotOf(second);
-    std::swap(running[a], running[b]);
+    std::iter_swap(running.begin() + a, running.begin() + b);
     steps.back().exchanges.emplace_back(a, b);
 }
 

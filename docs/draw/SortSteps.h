@@ -4,6 +4,7 @@
 #include "rostersort/src/Student.h"
 #include "stacksort/src/StackSpeicher.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,7 @@ struct TracedStudent {
     SortRecorder* recorder {nullptr};
 
     TracedStudent() = default;
-    TracedStudent(Student stud, int id, SortRecorder* recorder);
+    TracedStudent(Student record, int inputId, SortRecorder* listener);
     TracedStudent(const TracedStudent& other);
     TracedStudent& operator=(const TracedStudent& other);
     ~TracedStudent() = default;
@@ -50,6 +51,9 @@ struct SortRun {
     std::vector<int> filled;
     std::vector<SortStep> steps;
     std::vector<int> sorted;
+
+    /// The record with input id `id`, one of `records`. O(1).
+    const Student& record(int id) const { return records[static_cast<std::size_t>(id)]; }
 };
 
 /// Pushes `records` (at most eight) in order, calls sort(0, -1) and records what it did.
@@ -60,7 +64,7 @@ SortRun recordSort(const std::vector<Student>& records);
 /// from a copy of the stack, so every picture shows what the stack really held.
 class SortRecorder {
 public:
-    explicit SortRecorder(const TracedStack& stack) : stack(stack) {}
+    explicit SortRecorder(const TracedStack& watched) : stack(watched) {}
 
     void compared(const TracedStudent& scanned, const TracedStudent& pivot);
     void copied(const TracedStudent& from);

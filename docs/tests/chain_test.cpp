@@ -147,12 +147,12 @@ TEST_F(HandMade, WalkThatMissesTheOtherEndIsReported) {
         {"B.prev null", &Elem::prev, &b,
          "the prev walk from tail ends at Bert Bach (2), but head points at Anna Alt (1)"},
     };
-    for (const Case& c : cases) {
+    for (const Case& entry : cases) {
         SetUp();
-        (c.of->*c.link) = nullptr;
-        const std::vector<std::string> faults = chainFaults(walkChain(&a, &this->c, true));
-        ASSERT_FALSE(faults.empty()) << c.broken;
-        EXPECT_EQ(faults.front(), c.fault) << c.broken;
+        (entry.of->*entry.link) = nullptr;
+        const std::vector<std::string> faults = chainFaults(walkChain(&a, &c, true));
+        ASSERT_FALSE(faults.empty()) << entry.broken;
+        EXPECT_EQ(faults.front(), entry.fault) << entry.broken;
     }
 }
 

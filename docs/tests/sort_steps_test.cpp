@@ -1,6 +1,7 @@
 #include "docs/draw/SortSteps.h"
 #include "rostersort/src/Student.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
@@ -10,7 +11,7 @@ namespace {
 std::vector<int> keys(const SortRun& run, const std::vector<int>& ids) {
     std::vector<int> result;
     for (int id : ids) {
-        result.push_back(run.records[id].getMatNr());
+        result.push_back(run.record(id).getMatNr());
     }
     return result;
 }
@@ -33,7 +34,7 @@ TEST(SortSteps, SampleRosterGivesTheStepsOfTheWorkedExample) {
         EXPECT_EQ(std::make_pair(run.steps[k].start, run.steps[k].ende), ranges[k]) << k;
     }
     const SortStep& first = run.steps.front();
-    EXPECT_EQ(run.records[first.pivot].getMatNr(), 35484);
+    EXPECT_EQ(run.record(first.pivot).getMatNr(), 35484);
     EXPECT_EQ(first.exchanges, (std::vector<std::pair<int, int>> {{0, 6}, {1, 5}, {7, 4}}));
     EXPECT_EQ(keys(run, first.after),
               (std::vector<int> {54879, 81237, 95420, 44523, 35484, 24528, 22222, 12635}));
@@ -56,7 +57,7 @@ TEST(SortSteps, EachStepStartsFromTheSlotsThePreviousOneLeft) {
             ASSERT_FALSE(step.exchanges.empty()) << "every step places its pivot";
             EXPECT_EQ(step.exchanges.back().first, step.ende) << "the pivot sits at ende";
             for (const auto& [a, b] : step.exchanges) {
-                std::swap(slots[a], slots[b]);
+                std::iter_swap(slots.begin() + a, slots.begin() + b);
             }
             EXPECT_EQ(step.after, slots) << "the exchanges explain the slots after the step";
         }

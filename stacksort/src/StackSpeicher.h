@@ -2,6 +2,7 @@
 #define STACKSPEICHER_H_
 
 #include <cassert>
+#include <cstddef>
 
 /// A last-in, first-out store of at most N records of T, held by value inside the object.
 /// Records enter and leave as copies; the stack allocates nothing. It is a value itself:
@@ -81,7 +82,8 @@ private:
         space[b] = tmp;
     }
 
-    T space[N] {};
+    // The capacity N is an int, and positive (asserted above), so as a size it keeps its value.
+    T space[static_cast<std::size_t>(N)] {};
     int index {-1};
 };
 
