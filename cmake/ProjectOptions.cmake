@@ -4,8 +4,8 @@
 option(WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(ENABLE_SANITIZERS "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
-# Beyond -Wall -Wextra -Wpedantic: a name that hides another, and a conversion that can change
-# a value or its sign, unless a cast says it is meant, and then a C++ cast.
+# Beyond -Wall -Wextra -Wpedantic: a name that hides another, a conversion that may change a
+# value or its sign without a cast to say it is meant, and a cast in C's style.
 add_library(project_warnings INTERFACE)
 target_compile_options(
   project_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
