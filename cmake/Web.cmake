@@ -25,3 +25,12 @@ function(add_site_programs)
   endforeach()
   add_custom_target(web_programs ALL DEPENDS ${copies})
 endfunction()
+
+# What the picture programs write to descriptor 3, for a few sessions (testing/pictures_check.py).
+if(PYTHON_TESTS_ENABLED)
+  list(JOIN GOLDEN_WRAPPER " " wrapper)
+  add_test(NAME pictures.descriptor3
+           COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/testing/pictures_check.py"
+                   "--wrapper=${wrapper}" "${PROJECT_BINARY_DIR}/bin")
+  set_tests_properties(pictures.descriptor3 PROPERTIES LABELS pictures)
+endif()
