@@ -66,3 +66,7 @@ void ChainPictures::add(Chain chain, const std::string& label) {
     });
     last = std::move(chain);
 }
+
+void ChainPictures::skip() {
+    stream.add([] { return Picture {}; });
+}

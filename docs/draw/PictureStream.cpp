@@ -111,7 +111,7 @@ PictureStream PictureStream::fromArguments(int argc, char** argv) {
 
 void PictureStream::add(const std::function<Picture()>& draw) {
     const int step = made++;
-    if (!on() || step < known) {
+    if (!wants(step)) {
         return;
     }
     const std::string line = pictureLine(step, draw());
