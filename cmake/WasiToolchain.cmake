@@ -5,6 +5,18 @@ set(CMAKE_SYSTEM_NAME WASI)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 list(APPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}")
 
+# What Debian installs where clang-14 looks for it; a missing piece would only show as a
+# failing compile or link much later.
+set(wasi_packages clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32
+                  libclang-rt-14-dev-wasm32)
+foreach(needed /usr/include/wasm32-wasi/stdio.h /usr/lib/wasm32-wasi/libc++.a
+               /usr/lib/wasm32-wasi/libc++abi.a)
+  if(NOT EXISTS "${needed}")
+    list(JOIN wasi_packages " " wasi_packages)
+    message(FATAL_ERROR "The web build needs ${needed}: apt-get install ${wasi_packages}")
+  endif()
+endforeach()
+
 set(CMAKE_C_COMPILER clang-14)
 set(CMAKE_CXX_COMPILER clang++-14)
 set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
