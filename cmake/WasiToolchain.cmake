@@ -23,8 +23,9 @@ set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 # Debian's libc++abi for wasm32 cannot throw; the programs never do.
 set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
-# clang-14 links with wasm-ld, which Debian names wasm-ld-14.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -Wl,--strip-all")
+# clang-14 links with wasm-ld-14 (package lld-14) by itself. Stripped of the function names,
+# which the page never shows and would only make every download larger.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-all")
 
 # A wasm module cannot run on the build machine: try_compile builds a library, not a program.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
