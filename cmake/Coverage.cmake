@@ -8,10 +8,8 @@ if(NOT ENABLE_COVERAGE)
   return()
 endif()
 
-find_program(GCOVR_EXECUTABLE gcovr)
-if(NOT GCOVR_EXECUTABLE)
-  message(FATAL_ERROR "gcovr not found: install the Debian package gcovr")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/RequireProgram.cmake")
+require_program(GCOVR_EXECUTABLE gcovr gcovr "writes the coverage report")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 add_library(project_coverage INTERFACE)
