@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packaging check. Installs the release build into a scratch root with DESTDIR and takes it
-# away again with install_manifest.txt, as the README says; builds the Debian package with
+# away again with the uninstall target, which must leave alone the same paths outside the
+# DESTDIR and refuse a manifest that points outside the prefix; builds the Debian package with
 # CPack, unpacks it with dpkg -x and checks what is inside: every program with its manual
 # pages in English and German (mandoc -T lint, man -l), the documents, lintian (no E: or W:
 # line), the hardening of every program (readelf), and one golden case against the installed
@@ -98,21 +99,82 @@ check_hardening() {
   return $failed
 }
 
-echo "-- cmake --install with DESTDIR, then removed again with install_manifest.txt"
+# A test prefix of its own, so that the sentinels stand at real paths outside the DESTDIR
+# without one of them being a file anything else owns.
+uninstall_prefix=/opt/lernprogramme-uninstall-test
+
+# Installs with DESTDIR into the test prefix, puts a sentinel at the real path of every file
+# in the manifest, uninstalls with the same DESTDIR: every sentinel must still be there, and
+# the DESTDIR hold folders only.
+check_uninstall_spares_outside() {
+  local root=$scratch/sentinel-root file failed=0
+  if [[ -e $uninstall_prefix ]]; then
+    echo "$uninstall_prefix exists already; remove it to run the uninstall check"
+    return 1
+  fi
+  trap 'rm -rf "$scratch" "$uninstall_prefix"' EXIT
+  DESTDIR=$root cmake --install "$build" --prefix "$uninstall_prefix" >/dev/null
+  mapfile -t installed < "$build/install_manifest.txt"
+  for file in "${installed[@]}"; do
+    mkdir -p "$(dirname "$file")"
+    echo sentinel >"$file"
+  done
+  DESTDIR=$root cmake --build "$build" --target uninstall >/dev/null
+  for file in "${installed[@]}"; do
+    [[ $(cat "$file" 2>/dev/null) == sentinel ]] || { echo "uninstall removed $file"; failed=1; }
+  done
+  if [[ -n $(find "$root" ! -type d) ]]; then
+    echo "left behind in the DESTDIR by the uninstall target:"
+    find "$root" ! -type d
+    failed=1
+  fi
+  rm -rf "$uninstall_prefix"
+  ((failed == 0)) &&
+    echo "ok: uninstall with DESTDIR spares the ${#installed[@]} same paths outside it"
+  return $failed
+}
+
+# A manifest that names a path outside the prefix, or one with a "..", or an uninstall without
+# the DESTDIR of the install: each is refused before anything is removed.
+check_uninstall_refuses() {
+  local fake=$scratch/fake-build prefix=$scratch/prefix failed=0 entry destdir
+  local cases=("$scratch/outside/file|" "$prefix/../outside/file|" "$prefix/bin/other|$scratch")
+  for case in "${cases[@]}"; do
+    entry=${case%|*} destdir=${case#*|}
+    mkdir -p "$fake" "$prefix/bin" "$scratch/outside"
+    echo kept >"$prefix/bin/program"
+    echo kept >"$scratch/outside/file"
+    printf '%s\n%s\n' "$prefix/bin/program" "$entry" >"$fake/install_manifest.txt"
+    printf 'DESTDIR=%s\nprefix=%s\n' "$destdir" "$prefix" >"$fake/install_destination.txt"
+    if DESTDIR= cmake -DBUILD_DIR="$fake" -P cmake/Uninstall.cmake >"$scratch/refused.log" 2>&1 ||
+      ! grep -q 'Refused, nothing removed' "$scratch/refused.log" ||
+      [[ ! -f $prefix/bin/program || ! -f $scratch/outside/file ]]; then
+      echo "uninstall did not refuse $entry (installed with DESTDIR '$destdir'):"
+      cat "$scratch/refused.log"
+      failed=1
+    fi
+  done
+  ((failed == 0)) &&
+    echo "ok: uninstall refuses paths outside the prefix, '..' and another DESTDIR"
+  return $failed
+}
+
+echo "-- cmake --install with DESTDIR, then removed again with the uninstall target"
 DESTDIR=$scratch/destdir cmake --install "$build" --prefix /usr >/dev/null
 check_tree "$scratch/destdir"
 if [[ -e $scratch/destdir/usr/share/lintian ]]; then
   echo "cmake --install put the lintian overrides in place; they belong in the package only"
   exit 1
 fi
-# The manifest names the files as installed, without the DESTDIR in front.
-sed "s|^|$scratch/destdir|" "$build/install_manifest.txt" | xargs -d '\n' rm -f
+DESTDIR=$scratch/destdir cmake --build "$build" --target uninstall >/dev/null
 if [[ -n $(find "$scratch/destdir" -type f) ]]; then
-  echo "left behind after removing install_manifest.txt:"
+  echo "left behind by the uninstall target:"
   find "$scratch/destdir" -type f
   exit 1
 fi
-echo "ok: install_manifest.txt names every installed file"
+echo "ok: the uninstall target removes every installed file"
+check_uninstall_spares_outside
+check_uninstall_refuses
 
 echo "-- cpack -G DEB in the build folder, as the README says"
 rm -f "$build/${package}"_*.deb

@@ -137,7 +137,7 @@ def machine():
 
 
 def table(header, rows):
-    """Prints rows of strings as a Markdown table, the way the README shows the figures."""
+    """Prints rows of strings as a Markdown table."""
     widths = [max(len(str(cell)) for cell in column) for column in zip(header, *rows)]
     line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
     print(line(header))

@@ -1,6 +1,6 @@
 # Coverage (the coverage preset): every program and test is built with g++ --coverage; after a
 # test run, the target coverage prints the line and branch coverage of each source file of the
-# programs. Tests, fuzz targets and benchmarks are left out of the figures. Each CTest run
+# programs and writes it to docs/coverage.md, which is committed. Tests, fuzz targets and benchmarks are left out of the figures. Each CTest run
 # starts from zero counts, so the figures are those of the last run.
 
 option(ENABLE_COVERAGE "Build with g++ --coverage and add the target coverage (needs gcovr)" OFF)
@@ -8,10 +8,8 @@ if(NOT ENABLE_COVERAGE)
   return()
 endif()
 
-find_program(GCOVR_EXECUTABLE gcovr)
-if(NOT GCOVR_EXECUTABLE)
-  message(FATAL_ERROR "gcovr not found: install the Debian package gcovr")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/RequireProgram.cmake")
+require_program(GCOVR_EXECUTABLE gcovr gcovr "writes the coverage report")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 add_library(project_coverage INTERFACE)
@@ -33,7 +31,7 @@ add_custom_target(
           --exclude-unreachable-branches --json-summary "${COVERAGE_DIR}/summary.json"
           --html-details "${COVERAGE_DIR}/index.html"
   COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/testing/coverage.py"
-          "${COVERAGE_DIR}/summary.json"
+          "${COVERAGE_DIR}/summary.json" --page "${PROJECT_SOURCE_DIR}/docs/coverage.md"
   WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
   COMMENT "Coverage of the last test run (details: ${COVERAGE_DIR}/index.html)"
   VERBATIM USES_TERMINAL)

@@ -12,6 +12,10 @@ option(ENABLE_VALGRIND "Run every golden case once more under valgrind" OFF)
 # The recursive Fibonacci table takes minutes under valgrind; the sanitizers cover it.
 set(VALGRIND_SKIP Fibonacci CACHE STRING "Programs whose cases do not run under valgrind")
 set(VALGRIND_RUNNER "${PROJECT_SOURCE_DIR}/testing/valgrind_case.py")
+if(ENABLE_VALGRIND)
+  include("${CMAKE_CURRENT_LIST_DIR}/RequireProgram.cmake")
+  require_program(VALGRIND_EXECUTABLE valgrind valgrind "runs the golden cases under memcheck")
+endif()
 
 # add_golden_cases(<program> [DIRECTORY <dir>]): registers golden.<program>.<case> for each
 # case file in <dir> (default: tests/ beside the calling CMakeLists.txt), and with
@@ -40,6 +44,7 @@ function(add_golden_cases program)
     if(ENABLE_VALGRIND AND NOT program IN_LIST VALGRIND_SKIP)
       add_test(NAME valgrind.${program}.${case_name}
                COMMAND Python3::Interpreter "${VALGRIND_RUNNER}" --timeout ${GOLDEN_TIMEOUT}
+                       --valgrind "${VALGRIND_EXECUTABLE}"
                        $<TARGET_FILE:${program}> "${case}")
       set_tests_properties(valgrind.${program}.${case_name} PROPERTIES LABELS valgrind)
     endif()

@@ -41,8 +41,8 @@ function(install_man_page program language)
   install(FILES "${gzipped}" DESTINATION "${destination}")
 endfunction()
 
-# add_gzipped_file(<target> <source> <output.gz>): target <target>, part of every build, makes
-# <output.gz> from <source> with gzip -9n.
+# add_gzipped_file(<target> <source> <output.gz>): target <target>, part of every build and of
+# the target programs, makes <output.gz> from <source> with gzip -9n.
 function(add_gzipped_file target source output)
   add_custom_command(
     OUTPUT "${output}"
@@ -52,4 +52,5 @@ function(add_gzipped_file target source output)
     COMMENT "Compressing ${output}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS "${output}")
+  add_dependencies(programs ${target})
 endfunction()

@@ -53,6 +53,22 @@ endfunction()
 write_debian_copyright("${generated_dir}/copyright")
 install(FILES "${generated_dir}/copyright" DESTINATION "${PACKAGE_DOC_DIR}")
 
+# The uninstall target (cmake/Uninstall.cmake) removes what the last plain cmake --install put
+# in place. install_manifest.txt lists the files without their DESTDIR, so the install also
+# records which DESTDIR and prefix it used; the uninstall removes nothing unless they match.
+install(CODE "set(destination_record \"${PROJECT_BINARY_DIR}/install_destination.txt\")")
+install(CODE [[
+  if(NOT CMAKE_INSTALL_COMPONENT)
+    file(WRITE "${destination_record}" "DESTDIR=$ENV{DESTDIR}\nprefix=${CMAKE_INSTALL_PREFIX}\n")
+  endif()
+]])
+add_custom_target(
+  uninstall
+  COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
+          -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
+  COMMENT "Removing the files of the last cmake --install (same DESTDIR)"
+  VERBATIM USES_TERMINAL)
+
 # lintian's overrides belong in the Debian package only, not in a plain cmake --install.
 install(FILES "${packaging_dir}/lintian-overrides" RENAME ${PACKAGE_NAME}
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"

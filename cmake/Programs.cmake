@@ -2,6 +2,10 @@
 
 include("${CMAKE_CURRENT_LIST_DIR}/InstallProgram.cmake")
 
+# Target programs: every program with what cmake --install puts beside it (manual pages,
+# documents), but no test; the release preset builds it alone.
+add_custom_target(programs)
+
 # add_program(<name> <sources>...): one deliverable, placed in <build>/bin and installed to bin/
 # with its manual pages (see install_program). The programs are named here and nowhere else:
 # write_program_lists() hands the list to the scripts outside CMake.
@@ -10,6 +14,7 @@ function(add_program name)
   target_link_libraries(${name} PRIVATE project_options)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
   install_program(${name})
+  add_dependencies(programs ${name})
   set_property(GLOBAL APPEND PROPERTY PROGRAMS ${name})
 endfunction()
 

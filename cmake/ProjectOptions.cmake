@@ -52,6 +52,17 @@ target_link_libraries(project_options INTERFACE project_warnings project_sanitiz
 # that runs its dialogue on the fuzzer's bytes as standard input.
 option(ENABLE_FUZZING "Build the libFuzzer targets (needs clang++)" OFF)
 if(ENABLE_FUZZING)
+  # libFuzzer and the sanitizers' run-times come apart from clang itself in Debian.
+  execute_process(COMMAND "${CMAKE_CXX_COMPILER}" --print-runtime-dir
+                  OUTPUT_VARIABLE runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  find_file(FUZZER_RUNTIME "libclang_rt.fuzzer-${CMAKE_SYSTEM_PROCESSOR}.a"
+            PATHS "${runtime_dir}" NO_DEFAULT_PATH DOC "clang's libFuzzer run-time")
+  if(NOT FUZZER_RUNTIME OR NOT EXISTS "${FUZZER_RUNTIME}")
+    string(REGEX MATCH "^[0-9]+" major "${CMAKE_CXX_COMPILER_VERSION}")
+    message(FATAL_ERROR "libFuzzer's run-time (libclang_rt.fuzzer) was not found in "
+                        "'${runtime_dir}' (FUZZER_RUNTIME=${FUZZER_RUNTIME}): install the "
+                        "Debian package libclang-rt-${major}-dev")
+  endif()
   # Coverage instrumentation for all code, so the fuzzer also sees inside the programs' libraries.
   target_compile_options(project_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
 endif()

@@ -30,9 +30,10 @@ FINDINGS = ("crash-", "leak-", "timeout-", "oom-")
 
 
 def build(source, build_dir):
-    """Configures and builds the fuzz preset."""
-    subprocess.run(["cmake", "--preset", "fuzz", "-DWARNINGS_AS_ERRORS=ON"], cwd=source,
-                   check=True, stdout=subprocess.DEVNULL)
+    """Configures and builds the fuzz preset as it stands, adding no option of its own: its
+    workflow and this script share one build, and neither makes the other rebuild it."""
+    subprocess.run(["cmake", "--preset", "fuzz", "-B", build_dir], cwd=source, check=True,
+                   stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir], cwd=source, check=True)
 
 
@@ -114,6 +115,8 @@ class Target:
 
 
 def main():
+    # Each target's line shows when it is done, also in a CI log.
+    sys.stdout.reconfigure(line_buffering=True)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", default=os.path.dirname(HERE), help="the source tree")
     parser.add_argument("--build", help="the fuzz build tree (default <source>/build/fuzz)")
@@ -138,6 +141,7 @@ def main():
         print("fuzz: no targets built")
         return 0
     targets = [Target(path, args) for path in paths]
+    print(f"fuzzing {len(targets)} targets for {args.seconds} s", flush=True)
     for target in targets:
         target.start()
     failures = sum(target.finish() for target in targets)

@@ -15,8 +15,8 @@ import tempfile
 
 import golden
 
-VALGRIND = ["valgrind", "--quiet", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
-            "--error-exitcode=99", "--track-origins=yes"]
+VALGRIND_OPTIONS = ["--quiet", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
+                    "--error-exitcode=99", "--track-origins=yes"]
 
 
 def main():
@@ -24,10 +24,11 @@ def main():
     parser.add_argument("program", help="the program to run")
     parser.add_argument("case", help="the case file")
     parser.add_argument("--timeout", type=float, default=300, help="seconds for the run")
+    parser.add_argument("--valgrind", default="valgrind", help="the valgrind to run (default: on PATH)")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as directory:
         log = os.path.join(directory, "valgrind.log")
-        command = VALGRIND + [f"--log-file={log}", args.program]
+        command = [args.valgrind] + VALGRIND_OPTIONS + [f"--log-file={log}", args.program]
         try:
             failures = golden.check_case(command, args.case, args.timeout)
         except (golden.CaseError, OSError, UnicodeDecodeError) as error:
