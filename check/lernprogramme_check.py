@@ -87,6 +87,9 @@ def run(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT,
         finally:
             kill_group(proc)
             proc.wait()
+            for pipe in (proc.stdout, proc.stderr):
+                if pipe is not None:
+                    pipe.close()
 
 
 def collect(proc, timeout, output_limit):
@@ -250,11 +253,11 @@ def moves_on(expected, actual, line_number):
     return difference is None or difference[0] > line_number
 
 
-def stream_hints(name, other_name, w, other_actual):
-    """A hint when the missing line `w` stands on the other stream instead."""
-    if w is None or not w.strip():
-        return []
-    if any(line == w for line in other_actual.splitlines(keepends=True)):
+def stream_hints(name, other_name, expected, actual, other_actual):
+    """A hint when the text missing from `actual` stands on the other stream instead."""
+    offset = len(os.path.commonprefix([expected, actual]))
+    missing = expected[offset:].split(b"\n", 1)[0]
+    if missing.strip() and missing in other_actual:
         streams = {"standard output": "std::cout", "standard error": "std::cerr"}
         return [f"this line is on {other_name} instead: write it to {name} "
                 f"({streams[name]}, not {streams[other_name]})"]
@@ -268,7 +271,7 @@ def compare_stream(name, expected, actual, other_name, other_actual):
         return None
     number, w, g = difference
     hints = (line_end_hints(expected, actual, number) + line_hints(w, g)
-             + stream_hints(name, other_name, w, other_actual))
+             + stream_hints(name, other_name, expected, actual, other_actual))
     return Failure(name, f"{name} differs at line {number} ({len(expected)} bytes expected, "
                    f"{len(actual)} written)", number, shown(w), shown(g), hints)
 
