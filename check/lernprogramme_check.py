@@ -239,11 +239,15 @@ def line_end_hints(expected, actual, line_number):
                 "std::endl or \\n)"]
     if actual[offset:offset + 1] == b"\n" and moves_on(expected, without_byte(actual, offset),
                                                        line_number):
+        if not before:
+            return ["a line end too many: an empty line the case does not have (a prompt "
+                    "followed by std::endl?)"]
         return [f'a line end after "{visible(before)}" where the text must go on on the '
                 "same line (a prompt waits on its line: write it without std::endl or \\n)"]
     if expected[offset:offset + 1] == b"\n" and moves_on(without_byte(expected, offset), actual,
                                                          line_number):
-        return [f'a line end missing after "{visible(before)}"']
+        return [f'a line end missing after "{visible(before)}"' if before else
+                "an empty line missing here"]
     return []
 
 
