@@ -16,6 +16,16 @@ option(ENABLE_VALGRIND "Run every golden case once more under valgrind" OFF)
 set(VALGRIND_SKIP Fibonacci CACHE STRING "Programs whose cases do not run under valgrind")
 set(VALGRIND_RUNNER "${PROJECT_SOURCE_DIR}/testing/valgrind_case.py")
 
+# golden_wrapper_options(<variable>): the checker's options that put GOLDEN_WRAPPER in front of
+# the program, one --wrapper per word.
+function(golden_wrapper_options variable)
+  set(options)
+  foreach(word IN LISTS GOLDEN_WRAPPER)
+    list(APPEND options "--wrapper=${word}")
+  endforeach()
+  set(${variable} ${options} PARENT_SCOPE)
+endfunction()
+
 # add_golden_cases(<program> [DIRECTORY <dir>]): registers golden.<program>.<case> for each
 # case file <case>.case in <dir> (default: tests/ beside the calling CMakeLists.txt), and with
 # ENABLE_VALGRIND valgrind.<program>.<case> as well. The cases, their blocks and terminal
@@ -31,10 +41,7 @@ function(add_golden_cases program)
   if(NOT PYTHON_TESTS_ENABLED)
     return()
   endif()
-  set(wrapper)
-  foreach(word IN LISTS GOLDEN_WRAPPER)
-    list(APPEND wrapper "--wrapper=${word}")
-  endforeach()
+  golden_wrapper_options(wrapper)
   file(GLOB cases CONFIGURE_DEPENDS "${arg_DIRECTORY}/*.case")
   list(SORT cases)
   foreach(case IN LISTS cases)

@@ -12,8 +12,10 @@ function(add_terminal_test program session)
   get_filename_component(session_name "${session}" NAME)
   string(REGEX REPLACE "\\.session$" "" session_name "${session_name}")
   get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}/${session}" DIRECTORY)
+  golden_wrapper_options(wrapper)
   add_test(NAME terminal.${program}.${session_name}
-           COMMAND Python3::Interpreter "${GOLDEN_RUNNER}" --strict --timeout 20 --cases
-                   "${folder}" --case "${session_name}" ${program} $<TARGET_FILE:${program}>)
+           COMMAND Python3::Interpreter "${GOLDEN_RUNNER}" --strict --timeout 20 ${wrapper}
+                   --cases "${folder}" --case "${session_name}" ${program}
+                   $<TARGET_FILE:${program}>)
   set_tests_properties(terminal.${program}.${session_name} PROPERTIES LABELS terminal TIMEOUT 60)
 endfunction()

@@ -24,3 +24,9 @@ def check(*argv, cases_root=None):
     out, err = io.StringIO(), io.StringIO()
     status = checker.main(list(argv), cases_root=cases_root, out=out, err=err)
     return status, out.getvalue(), err.getvalue()
+
+
+def built(program):
+    """The path of one of the eight programs in the build the tests run in (CHECKER names the
+    checker in its bin/ folder)."""
+    return os.path.join(os.path.dirname(os.environ.get("CHECKER", "")), program)
