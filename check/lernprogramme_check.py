@@ -214,7 +214,7 @@ def line_hints(w, g):
     try:
         g.decode("utf-8")
     except UnicodeDecodeError:
-        if g.decode("latin-1").encode("utf-8") == w:
+        if w.startswith(g.decode("latin-1").encode("utf-8")):
             return ["an umlaut written as Latin-1 (ISO-8859-1); the case expects UTF-8, two "
                     "bytes each: save the source file as UTF-8"]
         return ["the output is not valid UTF-8 (invalid bytes are shown as \\xNN)"]
@@ -577,17 +577,21 @@ def unflushed_prompt(screen, expected, typed, deadline):
         hints.append("the prompt never showed while the program waited for input: is its "
                      "output flushed before it reads?")
     tail = shown_so_far.rsplit(b"\n", 1)[-1]
-    return Failure("terminal", f'the screen stops at "{visible(tail)}" while the program '
-                   f'waits for input; missing: "{visible(missing)}"', hints=hints)
+    where = f'stops at "{visible(tail)}"' if shown_so_far else "is empty"
+    return Failure("terminal", f"the screen {where} while the program waits for input; "
+                   f'missing: "{visible(missing)}"', hints=hints)
 
 
 def screen_failure(expected, screen, session, timeout):
-    difference = first_difference(expected, screen.text())
-    if difference is None:
+    """The Failure of a screen that left the session's; shown against the whole session."""
+    now = screen.text()
+    if first_difference(expected, now) is None:
         return Failure("terminal", f"the screen is not complete after {timeout:g} s")
-    number, w, g = difference
+    whole = session.screen()
+    number, w, g = first_difference(whole, now) or first_difference(expected, now)
     return Failure("terminal", f"the screen differs at line {number} (typed input is echoed)",
-                   number, shown(w), shown(g), line_hints(w, g))
+                   number, shown(w), shown(g),
+                   line_end_hints(whole, now, number) + line_hints(w, g))
 
 
 # ---------------------------------------------------------------------------- checks
