@@ -783,10 +783,12 @@ class Colours:
 def check_line(check):
     if check.skipped:
         return "SKIP", f"{check.name}: skipped, {check.skipped}"
-    word = ("PASS" if check.passed else "FAIL") if check.counted else "INFO"
+    # A case not counted that differs is shown, but as information, never as a failure.
+    word = "PASS" if check.passed else "FAIL" if check.counted else "INFO"
     note = ""
     if not check.counted:
-        note = f" ({NOT_COUNTED}; {'matches' if check.passed else 'differs'})"
+        outcome = "matches" if check.passed else "differs"
+        note = f" (not counted, this project's own choice: {outcome})"
     elif check.demand == "refusal":
         note = " (asked: a refusal on standard error and a status other than 0)"
     return word, f"{check.name}: {check.description}{note}"

@@ -30,7 +30,7 @@ class OtherImplementation(unittest.TestCase):
         status, out, _ = check("--case", "eof_before_number", "rostersort", built("stacksort"),
                                cases_root=CASES)
         self.assertEqual(status, 0, out)
-        self.assertRegex(out, r"^INFO eof_before_number: .*not counted.*; differs\)\n")
+        self.assertRegex(out, r"^INFO eof_before_number: .*\(not counted, .*: differs\)\n")
         self.assertIn("0 of 0 checks pass (1 more not counted)", out)
 
 if __name__ == "__main__":
