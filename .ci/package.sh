@@ -42,7 +42,8 @@ check_tree() {
     fi
   done
   ((missing == 0)) &&
-    echo "ok: ${#programs[@]} programs with their pages (man1, de/man1), ${docs[*]}"
+    echo "ok: ${#programs[@]} programs and $checker with their pages (man1, de/man1), the" \
+      "programs' cases, ${docs[*]}"
   return $missing
 }
 
