@@ -9,10 +9,10 @@ one's hang or crash never holds up or spoils another's report.
 import argparse
 import concurrent.futures
 import csv
-import io
 import json
 import os
 import re
+import select
 import selectors
 import signal
 import subprocess
@@ -331,20 +331,14 @@ def cut_failure(result, timeout, stdin_data):
 
 
 def compare_exact(case, result):
-    failures = []
-    failure = status_failure(result.status, case.status)
-    if failure:
-        failures.append(failure)
-    if not case.stdout_target:
-        failure = compare_stream("standard output", case.sections["stdout"], result.stdout,
-                                 "standard error", result.stderr)
-        if failure:
-            failures.append(failure)
-    failure = compare_stream("standard error", case.sections["stderr"], result.stderr,
-                             "standard output", result.stdout)
-    if failure:
-        failures.append(failure)
-    return failures
+    """Every byte and the exit status, as the case states them."""
+    found = [status_failure(result.status, case.status),
+             None if case.stdout_target else
+             compare_stream("standard output", case.sections["stdout"], result.stdout,
+                            "standard error", result.stderr),
+             compare_stream("standard error", case.sections["stderr"], result.stderr,
+                            "standard output", result.stdout)]
+    return [failure for failure in found if failure]
 
 
 def compare_refusal(case, result):
@@ -409,7 +403,10 @@ def memcheck_failures(command, case, timeout):
         log = os.path.join(directory, "valgrind.log")
         result = run(VALGRIND + [f"--log-file={log}", "--"] + command, case.sections["stdin"],
                      case.stdout_target, timeout * 10)
-        report = open(log, errors="replace").read() if os.path.exists(log) else ""
+        report = ""
+        if os.path.exists(log):
+            with open(log, errors="replace") as f:
+                report = f.read()
     if result.problem:
         return [cut_failure(result, timeout * 10, case.sections["stdin"])]
     if result.status != 99:
@@ -468,7 +465,7 @@ class Screen:
         remaining = deadline - time.monotonic()
         if remaining <= 0 or self.closed:
             return False
-        ready, _, _ = select_read(self.fd, remaining)
+        ready, _, _ = select.select([self.fd], [], [], remaining)
         if not ready:
             return False
         try:
@@ -498,32 +495,33 @@ class Screen:
                     else "short"
 
 
-def select_read(fd, timeout):
-    import select
-    return select.select([fd], [], [], timeout)
-
-
 def start_at_terminal(command):
-    """Starts `command` with a new pseudo-terminal as its standard streams: (proc, master)."""
-    import pty  # noqa: F401  (only to fail early where there are no pseudo-terminals)
-    master, slave = os.openpty()
+    """Starts `command` with a new pseudo-terminal as its standard streams; returns (proc,
+    master), or None when no pseudo-terminal can be had. OSError when the command cannot be
+    started."""
+    try:
+        master, slave = os.openpty()
+    except OSError:
+        return None
     try:
         proc = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=slave,
                                 start_new_session=True, close_fds=True)
+    except OSError:
+        os.close(master)
+        raise
     finally:
         os.close(slave)
     return proc, master
 
 
 def check_session(command, session, timeout):
-    """Runs a terminal session; returns its Failures. Types each input only when its prompt
-    is on the screen, so a prompt the program forgot to flush shows as missing."""
-    try:
-        proc, master = start_at_terminal(command)
-    except (ImportError, OSError) as error:
-        if isinstance(error, FileNotFoundError) or isinstance(error, PermissionError):
-            raise
-        return None  # no pseudo-terminal: skipped
+    """Runs a terminal session; returns its Failures, or None when it cannot run for want of
+    a pseudo-terminal. Types each input only when its prompt is on the screen, so a prompt the
+    program forgot to flush shows as missing."""
+    started = start_at_terminal(command)
+    if started is None:
+        return None
+    proc, master = started
     screen = Screen(master)
     try:
         return drive_session(proc, screen, session, timeout)
