@@ -5,10 +5,12 @@ import csv
 import io
 import json
 import os
+import tempfile
 import unittest
+from unittest import mock
 import xml.etree.ElementTree as ET
 
-from support import EXERCISE, SOURCE, check, learner
+from support import EXERCISE, SOURCE, check, checker, learner
 
 
 def run_format(name, *executables):
@@ -65,8 +67,27 @@ class Formats(unittest.TestCase):
         self.assertIn("[not counted]", out)
         self.assertIn("error_text: Text instead of a date. [asks a refusal only]", out)
 
+    def test_colour_only_at_a_terminal_and_never_with_no_color(self):
+        class Terminal(io.StringIO):
+            def isatty(self):
+                return True
+
+        table = [(Terminal(), {}, True), (Terminal(), {"NO_COLOR": "1"}, False),
+                 (io.StringIO(), {}, False)]
+        for stream, environment, coloured in table:
+            with self.subTest(environment=environment, tty=stream.isatty()):
+                rest = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}
+                with mock.patch.dict(os.environ, {**rest, **environment}, clear=True):
+                    mark = checker.Colours(stream).mark("FAIL")
+                self.assertEqual(mark != "FAIL", coloured)
+
     def test_usage_errors(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        with open(os.path.join(folder.name, "bad.case"), "w") as f:
+            f.write("--- stdot\n")
         table = [
+            (["--cases", folder.name, "greeting"], "bad.case:1: unknown section \"stdot\""),
             (["nosuch"], "no cases for 'nosuch'; the programs: Fakultaet, Fibonacci"),
             (["--cases", EXERCISE, "--case", "nosuch", "greeting"], "no case nosuch"),
             (["--format", "yaml", "datecalc"], "invalid choice: 'yaml'"),
