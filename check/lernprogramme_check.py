@@ -140,7 +140,9 @@ def signal_name(number):
 
 
 class Failure:
-    """One thing a check found wrong: in which part (`what`), where, and its likely causes."""
+    """One thing a check found wrong: in which part (`what`), where, and its likely causes.
+    For a difference of lines, `line` is the line number and `expected` and `actual` the two
+    lines with invisible bytes spelled out, None for a side that has ended before."""
 
     def __init__(self, what, message, line=None, expected=None, actual=None, hints=()):
         self.what = what
@@ -156,11 +158,15 @@ class Failure:
 
     def text(self):
         lines = [self.message]
-        if self.expected is not None or self.actual is not None:
-            lines.append(f"  expected: {self.expected}")
-            lines.append(f"  actual:   {self.actual}")
+        if self.line is not None:
+            lines.append(f"  expected: {quoted(self.expected)}")
+            lines.append(f"  actual:   {quoted(self.actual)}")
         lines += [f"  hint: {hint}" for hint in self.hints]
         return "\n".join(lines)
+
+
+def quoted(text):
+    return "(nothing: the output ends before)" if text is None else f'"{text}"'
 
 
 def first_difference(expected, actual):
@@ -179,7 +185,7 @@ def first_difference(expected, actual):
 
 
 def shown(line):
-    return "(nothing: the output ends before)" if line is None else f'"{visible(line)}"'
+    return None if line is None else visible(line)
 
 
 UMLAUTS = {"ä": "ae", "ö": "oe", "ü": "ue", "Ä": "Ae", "Ö": "Oe", "Ü": "Ue", "ß": "ss"}
