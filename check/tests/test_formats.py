@@ -31,7 +31,8 @@ class Formats(unittest.TestCase):
         self.assertEqual((greeting["name"], greeting["passed"], greeting["demand"],
                           greeting["counted"], greeting["points"]),
                          ("greeting", False, "exact", True, 0))
-        self.assertEqual(greeting["failures"][0]["what"], "status")
+        self.assertEqual([(f["what"], f["line"]) for f in greeting["failures"]],
+                         [("status", None)])
         self.assertIn("main must return 0", greeting["hint"])
 
     def test_junit(self):
