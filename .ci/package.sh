@@ -4,15 +4,15 @@
 # DESTDIR and refuse a manifest that points outside the prefix; builds the Debian package with
 # CPack, unpacks it with dpkg -x and checks what is inside: every program with its manual
 # pages in English and German (mandoc -T lint, man -l), the documents, lintian (no E: or W:
-# line), the hardening of every program (readelf), and one golden case against the installed
-# program. Usage: .ci/package.sh [build folder, default build/release]
+# line), the hardening of every program (readelf), and the installed lernprogramme-check with
+# its installed cases against an installed program. Usage: .ci/package.sh [build folder, default build/release]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
 package=lernprogramme
 golden_program=dlistmenu
-golden_case=dlistmenu/tests/every_read.case
+checker=lernprogramme-check
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -26,9 +26,12 @@ docs=(README.md copyright changelog.gz)
 check_tree() {
   local root=$1 missing=0 file
   local files=()
-  for program in "${programs[@]}"; do
+  for program in "${programs[@]}" "$checker"; do
     files+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz"
             "usr/share/man/de/man1/$program.1.gz")
+  done
+  for program in "${programs[@]}"; do
+    files+=("usr/share/$package/cases/$program/full_disk.case")
   done
   for doc in "${docs[@]}"; do
     files+=("usr/share/doc/$package/$doc")
@@ -40,7 +43,8 @@ check_tree() {
     fi
   done
   ((missing == 0)) &&
-    echo "ok: ${#programs[@]} programs with their pages (man1, de/man1), ${docs[*]}"
+    echo "ok: ${#programs[@]} programs and $checker with their pages (man1, de/man1), the" \
+      "programs' cases, ${docs[*]}"
   return $missing
 }
 
@@ -213,5 +217,6 @@ if ! lintian --fail-on error,warning --info --display-info --pedantic "$deb" 2>/
 fi
 echo "ok: lintian reports no error and no warning"
 
-echo "-- golden case against the installed $golden_program"
-python3 testing/golden.py "$scratch/root/usr/bin/$golden_program" "$golden_case"
+echo "-- the installed $checker, with its installed cases, on the installed $golden_program"
+"$scratch/root/usr/bin/$checker" --strict "$golden_program" "$scratch/root/usr/bin/$golden_program" |
+  tail -n 1

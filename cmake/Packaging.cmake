@@ -84,7 +84,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "a sorted roster, a fixed-capacity stack with its own quicksort, a linked\n"
     "stack and a doubly linked list of student records behind text menus, a\n"
     "weekday and leap-year calculator, and three number tables (Fibonacci by\n"
-    "recursion and by a loop, factorials).")
+    "recursion and by a loop, factorials). lernprogramme-check runs their test\n"
+    "cases against anyone's own program and says what differs and why.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${PACKAGE_NAME})
 set(CPACK_STRIP_FILES ON)
@@ -98,8 +99,10 @@ set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/DebianPackageModes.cmake
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The run-time libraries (libstdc++, libc, ...) come from dpkg-shlibdeps, part of dpkg-dev.
+# The run-time libraries (libstdc++, libc, ...) come from dpkg-shlibdeps, part of dpkg-dev;
+# lernprogramme-check is a Python 3 script.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS python3)
 
 # Reproducible packages: cpack stamps every file and archive member with SOURCE_DATE_EPOCH
 # when it is set. Unless the caller sets it, it is the newest release's date in CHANGELOG.md,

@@ -80,7 +80,7 @@ function(add_fuzz_target name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
 endfunction()
 
-# add_picture_program(<name> SOURCES <files>... LIBRARIES <targets>...): in the web build only,
+# add_picture_program(<program>_pictures SOURCES <files>... LIBRARIES <targets>...): in the web build only,
 # <name>.wasm, a main that runs the calling folder's program and also writes the pictures of
 # the run to descriptor 3 (docs/draw/PictureStream.h). That program's golden cases hold for it
 # too, run with the pictures on.
@@ -95,5 +95,6 @@ function(add_picture_program name)
   set_property(GLOBAL APPEND PROPERTY PICTURE_PROGRAMS ${name})
   # Argument 0: the page has no picture yet, so every picture is drawn and written.
   list(APPEND GOLDEN_WRAPPER --fd3 /dev/null --arg 0)
-  add_golden_cases(${name} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  string(REGEX REPLACE "_pictures$" "" program "${name}")
+  add_golden_cases(${name} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/tests" AS ${program})
 endfunction()

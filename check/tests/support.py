@@ -1,0 +1,32 @@
+"""What the checker's tests share: the modules on the path, the learner's programs, and a run
+of the command in this process with its output captured."""
+
+import io
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import lernprogramme_check as checker  # noqa: E402
+
+EXERCISE = os.path.join(HERE, "exercise")
+HOSTILE = os.path.join(HERE, "hostile")
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+
+
+def learner(name):
+    """The path of a learner's program built by CMake (LEARNERS names their folder)."""
+    return os.path.join(os.environ.get("LEARNERS", "learners"), name)
+
+
+def check(*argv, cases_root=None):
+    """Runs the command with `argv`; returns (exit status, standard output, standard error)."""
+    out, err = io.StringIO(), io.StringIO()
+    status = checker.main(list(argv), cases_root=cases_root, out=out, err=err)
+    return status, out.getvalue(), err.getvalue()
+
+
+def built(program):
+    """The path of one of the eight programs in the build the tests run in (CHECKER names the
+    checker in its bin/ folder)."""
+    return os.path.join(os.path.dirname(os.environ.get("CHECKER", "")), program)

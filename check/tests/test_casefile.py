@@ -1,0 +1,79 @@
+"""The case parser: names, blocks, sessions, and above all the errors a misspelt file gets."""
+
+import os
+import tempfile
+import unittest
+
+from support import checker  # noqa: F401  (puts check/ on the path)
+import casefile
+
+
+class CaseFolder(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+
+    def write(self, name, data):
+        path = os.path.join(self.folder.name, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+
+class ReadCase(CaseFolder):
+    def test_whole_file_name_is_the_name_and_headers_are_read(self):
+        path = self.write("leap.day.2024.case", b"# Leap day.\n# Second line.\nstatus: 1\n"
+                          b"points: 3\nchoice: refusal\n--- stdin\n29.2.2024\n"
+                          b"--- stdout noeol\nPrompt: \n--- stderr escaped\na\\tb\\x21\n")
+        case = casefile.read_case(path)
+        self.assertEqual(case.name, "leap.day.2024")
+        self.assertEqual(case.description, "Leap day. Second line.")
+        self.assertEqual((case.status, case.points, case.choice), (1, 3, "refusal"))
+        self.assertEqual(case.sections, {"stdin": b"29.2.2024\n", "stdout": b"Prompt: ",
+                                         "stderr": b"a\tb!\n"})
+
+    def test_block_expands_inside_a_line_with_its_own_flags(self):
+        self.write("menu.txt", b"# The menu.\n--- menu noeol\nMenue:\nWahl: \n")
+        path = self.write("a.case", b"--- stdout\nA {{menu}}x\n{{menu}}\n")
+        self.assertEqual(casefile.read_case(path).sections["stdout"],
+                         b"A Menue:\nWahl: x\nMenue:\nWahl: \n")
+
+    def test_errors_name_the_line_and_what_is_valid(self):
+        table = [
+            (b"--- stdin\n--- stdot\nx\n", ":2: unknown section \"stdot\"; valid sections: "
+                                           "stdin, stdout, stderr"),
+            (b"--- stdout\n--- stdout\n", ":2: section stdout stands twice (first at line 1)"),
+            (b"--- stdout noel\n", ":1: unknown flag noel after stdout; valid flags: noeol, "
+                                   "escaped"),
+            (b"stauts: 1\n", ':1: not a header line: "stauts: 1"; valid headers: status, '
+                             "stdout, points, choice"),
+            (b"status: eins\n", ": status is 'eins', not a whole number"),
+            (b"choice: maybe\n", ": choice is 'maybe'; valid: refusal, open"),
+            (b"--- stdout noeol\nno newline", ":1: noeol section has no newline to drop"),
+            (b"--- stdout escaped\n\\q\n", ":1: unknown escape \\\\q\\n"),
+            (b"--- stdout\n{{menue}}\n", ":1: {{menue}} names no block: no "),
+        ]
+        for data, message in table:
+            with self.subTest(data=data):
+                path = self.write("bad.case", data)
+                with self.assertRaises(casefile.CaseError) as caught:
+                    casefile.read_case(path)
+                self.assertIn(message, str(caught.exception))
+                self.assertNotIn("b'", str(caught.exception))
+
+
+class ReadSession(CaseFolder):
+    def test_typed_input_and_blocks(self):
+        self.write("menu.txt", b"--- menu noeol\nMenue:\nIhre Wahl: \n")
+        path = self.write("terminal.session", b"# At a terminal.\nFrage? [[n]]\n{{menu}}[[7]]\n"
+                          b"Ende\n")
+        session = casefile.read_session(path)
+        self.assertEqual(session.name, "terminal")
+        self.assertEqual(session.description, "At a terminal.")
+        self.assertEqual(session.steps, [(b"Frage? ", b"n"), (b"\nMenue:\nIhre Wahl: ", b"7"),
+                                         (b"\nEnde\n", None)])
+        self.assertEqual(session.screen(), b"Frage? n\nMenue:\nIhre Wahl: 7\nEnde\n")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,109 @@
+"""The report formats parse back and carry their documented fields; the usage errors get one
+line and exit status 2."""
+
+import csv
+import io
+import json
+import os
+import tempfile
+import unittest
+from unittest import mock
+import xml.etree.ElementTree as ET
+
+from support import EXERCISE, SOURCE, check, checker, learner
+
+
+def run_format(name, *executables):
+    return check("--cases", EXERCISE, "--timeout", "3", "--format", name, "--points",
+                 "greeting=4", "greeting", *executables)
+
+
+class Formats(unittest.TestCase):
+    def test_json(self):
+        status, out, _ = run_format("json", learner("correct"), learner("wrong_status"))
+        self.assertEqual(status, 1)
+        data = json.loads(out)
+        self.assertEqual(data["program"], "greeting")
+        first, second = data["executables"]
+        self.assertEqual((first["passed"], first["total"], first["points"],
+                          first["max_points"]), (3, 3, 6, 6))
+        greeting = second["checks"][0]
+        self.assertEqual((greeting["name"], greeting["passed"], greeting["demand"],
+                          greeting["counted"], greeting["points"]),
+                         ("greeting", False, "exact", True, 0))
+        self.assertEqual([(f["what"], f["line"]) for f in greeting["failures"]],
+                         [("status", None)])
+        self.assertIn("main must return 0", greeting["hint"])
+
+    def test_junit(self):
+        status, out, _ = run_format("junit", learner("correct"), learner("prompt_newline"))
+        self.assertEqual(status, 1)
+        suites = ET.fromstring(out)
+        self.assertEqual([suite.get("failures") for suite in suites], ["0", "2"])
+        failure = suites[1].find("testcase[@name='greeting']/failure")
+        self.assertIn("line 1", failure.get("message"))
+        self.assertIn("expected:", failure.text)
+
+    def test_gradescope(self):
+        status, out, _ = run_format("gradescope", learner("latin1"))
+        self.assertEqual(status, 1)
+        data = json.loads(out)
+        self.assertEqual((data["score"], data["max_score"]), (0, 6))
+        self.assertEqual([(t["name"], t["score"], t["max_score"]) for t in data["tests"]],
+                         [("greeting", 0, 4), ("no_name", 0, 1), ("terminal", 0, 1)])
+        self.assertIn("Latin-1", data["tests"][0]["output"])
+
+    def test_csv(self):
+        status, out, _ = run_format("csv", learner("correct"), learner("crash"))
+        self.assertEqual(status, 1)
+        self.assertEqual(list(csv.reader(io.StringIO(out))),
+                         [["executable", "passed", "total", "points"],
+                          [learner("correct"), "3", "3", "6"], [learner("crash"), "1", "3", "1"]])
+
+    def test_not_counted_and_refusal_in_the_programs_cases(self):
+        cases = os.path.join(SOURCE, "{program}", "tests")
+        status, out, _ = check("--list", "datecalc", cases_root=cases)
+        self.assertEqual(status, 0)
+        self.assertIn("hyphens: Hyphens as separators", out)
+        self.assertIn("[not counted]", out)
+        self.assertIn("error_text: Text instead of a date. [asks a refusal only]", out)
+
+    def test_colour_only_at_a_terminal_and_never_with_no_color(self):
+        class Terminal(io.StringIO):
+            def isatty(self):
+                return True
+
+        table = [(Terminal(), {}, True), (Terminal(), {"NO_COLOR": "1"}, False),
+                 (io.StringIO(), {}, False)]
+        for stream, environment, coloured in table:
+            with self.subTest(environment=environment, tty=stream.isatty()):
+                rest = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}
+                with mock.patch.dict(os.environ, {**rest, **environment}, clear=True):
+                    mark = checker.Colours(stream).mark("FAIL")
+                self.assertEqual(mark != "FAIL", coloured)
+
+    def test_usage_errors(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        with open(os.path.join(folder.name, "bad.case"), "w") as f:
+            f.write("--- stdot\n")
+        table = [
+            (["--cases", folder.name, "greeting"], "bad.case:1: unknown section \"stdot\""),
+            (["nosuch"], "no cases for 'nosuch'; the programs: Fakultaet, Fibonacci"),
+            (["--cases", EXERCISE, "--case", "nosuch", "greeting"], "no case nosuch"),
+            (["--format", "yaml", "datecalc"], "invalid choice: 'yaml'"),
+            (["--timeout", "0", "datecalc"], "must be above 0"),
+            (["--cases", EXERCISE, "--format", "gradescope", "greeting", "a", "b"],
+             "reports one executable"),
+        ]
+        for argv, message in table:
+            with self.subTest(argv=argv):
+                status, out, err = check(*argv,
+                                         cases_root=os.path.join(SOURCE, "{program}", "tests"))
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn(message, err)
+                self.assertEqual(len(err.splitlines()), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()

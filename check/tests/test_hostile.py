@@ -1,0 +1,74 @@
+"""Hostile programs: each is stopped within its time bound plus a second and reported, and the
+checks before and after it keep their reports."""
+
+import os
+import shutil
+import tempfile
+import time
+import unittest
+
+from support import EXERCISE, HOSTILE, check, learner
+
+TIMEOUT = 2.0
+
+
+class Hostile(unittest.TestCase):
+    def run_bounded(self, *executables):
+        start = time.monotonic()
+        result = check("--cases", EXERCISE, "--case", "greeting", "--timeout", str(TIMEOUT),
+                       "greeting", *executables)
+        self.assertLess(time.monotonic() - start, TIMEOUT + 1.0)
+        return result
+
+    def test_each_is_stopped_and_reported(self):
+        table = [
+            ("endless_output", "wrote more than 1024 KiB to standard output; cut there"),
+            ("sleeps", f"still running after {TIMEOUT:g} s; killed with its process group"),
+            ("child_holds_output", "a process it started still held its output open"),
+            ("invalid_utf8", r'actual:   "Wie heißt du? Gr\xff\xfe \x00\x1b[2J dich\r\n"'),
+        ]
+        for name, report in table:
+            with self.subTest(program=name):
+                status, out, err = self.run_bounded(os.path.join(HOSTILE, name))
+                self.assertEqual((status, err), (1, ""), out)
+                self.assertIn(report, out)
+
+    def test_all_at_once_each_row_its_own(self):
+        programs = [learner("correct")] + [os.path.join(HOSTILE, name) for name in
+                                           ("sleeps", "child_holds_output", "endless_output")]
+        status, out, _ = self.run_bounded(*programs, learner("correct"))
+        self.assertEqual(status, 1)
+        rows = out.split("\nexecutable ")[1].splitlines()[1:]
+        self.assertEqual([row.split()[1:] for row in rows],
+                         [["1", "1", "1"], ["0", "1", "0"], ["0", "1", "0"], ["0", "1", "0"],
+                          ["1", "1", "1"]])
+
+    def test_no_shell_and_one_line_for_what_cannot_start(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # Run from the folder, so a shell would make the file "injected" there.
+            self.addCleanup(os.chdir, os.getcwd())
+            os.chdir(folder)
+            marker = os.path.join(folder, "injected")
+            odd = os.path.join(folder, "x; touch injected")
+            shutil.copy(learner("correct"), odd)
+            plain = os.path.join(folder, "plain")
+            shutil.copy(learner("correct"), plain)
+            os.chmod(plain, 0o644)
+            table = [
+                (odd, 0, ""),
+                (os.path.join(folder, "missing"), 2, "missing: no such file"),
+                (plain, 2, "plain: not executable"),
+                (folder, 2, "is a folder"),
+                (os.path.join(EXERCISE, "greeting.case"), 2, "not executable"),
+            ]
+            for path, want, message in table:
+                with self.subTest(path=path):
+                    status, _, err = self.run_bounded(path)
+                    self.assertEqual(status, want, err)
+                    self.assertIn(message, err)
+                    self.assertLessEqual(len(err.splitlines()), 1)
+            self.assertFalse(os.path.exists(marker))
+
+
+if __name__ == "__main__":
+    unittest.main()
