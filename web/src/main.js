@@ -1,0 +1,89 @@
+// The page: the program chooser, the terminal, the status line and the pictures.
+import { Terminal } from "../vendor/xterm/xterm.mjs";
+import { programs, programNamed } from "./programs.js";
+import { ProgramSession } from "./session.js";
+import { PictureView } from "./pictures.js";
+
+const DEFAULT_PROGRAM = "dlistmenu";
+const chooser = document.querySelector("#program");
+const status = document.querySelector("#status");
+const view = new PictureView(document.querySelector("#picture-panel"));
+const term = new Terminal({
+  cols: 100,
+  rows: 32,
+  scrollback: 100000,
+  convertEol: true,
+  cursorBlink: true,
+  fontFamily: "DejaVu Sans Mono, Liberation Mono, monospace",
+});
+term.open(document.querySelector("#terminal"));
+
+// Each program is compiled once; every run instantiates it afresh.
+const modules = new Map();
+function moduleOf(name) {
+  if (!modules.has(name)) {
+    const url = new URL(`../programs/${name}.wasm`, import.meta.url);
+    modules.set(
+      name,
+      fetch(url)
+        .then((response) => {
+          if (!response.ok) throw new Error(`${url.pathname}: ${response.status}`);
+          return response.arrayBuffer();
+        })
+        .then((bytes) => WebAssembly.compile(bytes)),
+    );
+  }
+  return modules.get(name);
+}
+
+let worker = null;
+let session = null;
+
+function newWorker() {
+  worker?.terminate();
+  worker = new Worker(new URL("./runner.js", import.meta.url), { type: "module" });
+}
+
+/** Starts `name` afresh in a cleared terminal. */
+async function start(name) {
+  const program = programNamed(name) ?? programNamed(DEFAULT_PROGRAM);
+  chooser.value = program.name;
+  // A run under way cannot be interrupted inside the worker; a new worker replaces it.
+  if (!worker || session?.busy) newWorker();
+  session = null;
+  term.reset();
+  view.clear(program.pictures);
+  status.textContent = "Das Programm wird geladen …";
+  status.dataset.state = "loading";
+  try {
+    const module = await moduleOf(program.name);
+    session = new ProgramSession({ program, module, worker, term, view, status });
+  } catch (error) {
+    status.textContent = `Das Programm ließ sich nicht laden: ${error.message}`;
+    status.dataset.state = "crashed";
+  }
+  term.focus();
+}
+
+function nameInFragment() {
+  return decodeURIComponent(location.hash.slice(1));
+}
+
+for (const program of programs) chooser.add(new Option(program.title, program.name));
+chooser.addEventListener("change", () => {
+  location.hash = chooser.value;
+});
+window.addEventListener("hashchange", () => start(nameInFragment()));
+document.querySelector("#restart").addEventListener("click", () => start(chooser.value));
+term.onData((data) => session?.type(data));
+
+// What the browser tests and the benchmark look at.
+window.lernprogramme = {
+  term,
+  view,
+  get session() {
+    return session;
+  },
+};
+
+start(nameInFragment());
