@@ -31,7 +31,8 @@ export class LineDiscipline {
         this.line = [];
         echoed += "\r\n";
       } else if (BACKSPACES.has(char)) {
-        if (this.line.pop() !== undefined) echoed += "\b \b";
+        // Back one column and clear to the end of the line: the cell is empty again.
+        if (this.line.pop() !== undefined) echoed += "\b\x1b[K";
       } else if (char === CTRL_D) {
         if (this.line.length === 0) {
           endOfInput = true;

@@ -168,3 +168,23 @@ export function pictureText(page) {
 export function statusLine(page) {
   return page.$eval("#status", (element) => ({ text: element.textContent, state: element.dataset.state }));
 }
+
+/** The requests that left the site's folder; none are allowed. */
+export function foreignRequests(env, requests) {
+  return requests.filter((url) => !url.startsWith(env.url));
+}
+
+/** Pastes `text` into the terminal as the clipboard does, and waits for the reply. */
+export async function paste(page, text) {
+  await page.evaluate((pasted) => window.lernprogramme.term.paste(pasted), text);
+  await settled(page);
+}
+
+/** Presses Ctrl-D in the terminal and waits for the reply. */
+export async function endInput(page) {
+  await page.focus("#terminal textarea");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("d");
+  await page.keyboard.up("Control");
+  await settled(page);
+}

@@ -1,0 +1,90 @@
+// The programs without a menu load and answer in the page as their golden cases say; the
+// fragment names the program, the chooser switches it, Restart starts it afresh.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { foreignRequests, openProgram, screen, settled, start, statusLine, typeLine } from "./harness.mjs";
+import { screenLines } from "./reference.mjs";
+
+const source = process.env.LERNPROGRAMME_SOURCE ?? process.cwd();
+let env;
+before(async () => {
+  env = await start();
+});
+after(async () => {
+  await env?.close();
+});
+
+/** A golden case's stdout section. */
+function goldenStdout(program, name) {
+  const text = readFileSync(join(source, program, "tests", `${name}.case`), "utf8");
+  const start = text.indexOf("--- stdout\n") + "--- stdout\n".length;
+  const end = text.indexOf("\n--- ", start);
+  return text.slice(start, end === -1 ? undefined : end + 1);
+}
+
+// Each table program's whole output is its screen; stacksort draws pictures beside it.
+for (const [program, name] of [["fibloop", "table"], ["Fakultaet", "table"], ["stacksort", "listing"]]) {
+  test(`${program} writes its table`, async () => {
+    const { page, requests, errors } = await openProgram(env, program);
+    assert.deepEqual(await screen(page), screenLines(goldenStdout(program, name)));
+    assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
+    assert.deepEqual(errors, []);
+    assert.deepEqual(foreignRequests(env, requests), []);
+    await page.close();
+  });
+}
+
+test("Fibonacci's table appears line by line while it is computed", async () => {
+  const page = await env.browser.newPage();
+  await page.goto(`${env.url}index.html#Fibonacci`);
+  const seen = new Set();
+  await page.waitForFunction(() => window.lernprogramme?.session);
+  while (await page.evaluate(() => window.lernprogramme.session.busy)) {
+    seen.add((await screen(page)).length);
+    await new Promise((done) => setTimeout(done, 20));
+  }
+  await settled(page);
+  assert.deepEqual(await screen(page), screenLines(goldenStdout("Fibonacci", "table")));
+  assert.ok([...seen].some((count) => count > 1 && count < 43), `partial tables seen: ${[...seen]}`);
+  assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
+  await page.close();
+});
+
+test("datecalc answers a typed date", async () => {
+  const { page } = await openProgram(env, "datecalc");
+  await typeLine(page, "24.12.2010");
+  const expected = goldenStdout("datecalc", "christmas_2010").replace("(dd-mm-yyyy): ", "(dd-mm-yyyy): 24.12.2010\n");
+  assert.deepEqual(await screen(page), screenLines(expected).map(expandTabs));
+  assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
+  await page.close();
+});
+
+/** `line` as a terminal shows it: each tab moves on to the next multiple of 8 columns. */
+function expandTabs(line) {
+  let shown = "";
+  for (const char of line) shown += char === "\t" ? " ".repeat(8 - (shown.length % 8)) : char;
+  return shown;
+}
+
+test("the fragment names the program; the chooser and Restart start one afresh", async () => {
+  const { page } = await openProgram(env, "stackmenu");
+  const fresh = await page.$eval("#timeline-label", (label) => label.textContent);
+  assert.equal(await page.$eval("#program", (chooser) => chooser.value), "stackmenu");
+  assert.match((await screen(page))[0], /Stack selbst fuellen/);
+  await typeLine(page, "n");
+  await page.select("#program", "dlistmenu");
+  await page.waitForFunction(() => location.hash === "#dlistmenu" && window.lernprogramme.session?.program.name === "dlistmenu");
+  await settled(page);
+  assert.deepEqual(await screen(page), ["Wollen sie die Liste selbst fuellen? (j)/(n) "]);
+  await typeLine(page, "n");
+  assert.notEqual(await page.$eval("#timeline-label", (label) => label.textContent), fresh);
+  const session = await page.evaluate(() => window.lernprogramme.session.id);
+  await page.click("#restart");
+  await page.waitForFunction((old) => window.lernprogramme.session?.id > old, {}, session);
+  await settled(page);
+  assert.deepEqual(await screen(page), ["Wollen sie die Liste selbst fuellen? (j)/(n) "]);
+  assert.equal(await page.$eval("#timeline-label", (label) => label.textContent), fresh);
+  await page.close();
+});
