@@ -3,6 +3,8 @@
 
 set(GOLDEN_RUNNER "${PROJECT_SOURCE_DIR}/testing/golden.py")
 set(GOLDEN_TIMEOUT 120 CACHE STRING "Seconds one golden run may take before it counts as hung")
+# GOLDEN_WRAPPER: the command put in front of every program, as a list; empty for a native
+# build, node with testing/wasi_run.mjs in the web build (cmake/Web.cmake).
 
 # Valgrind: in a build made for it (the valgrind preset: Debug, no sanitizers, which valgrind
 # cannot run beside), every case runs once more under memcheck, as valgrind.<program>.<case>.
@@ -24,10 +26,15 @@ function(add_golden_cases program)
   endif()
   file(GLOB cases CONFIGURE_DEPENDS "${arg_DIRECTORY}/*.case")
   list(SORT cases)
+  set(wrapper)
+  if(GOLDEN_WRAPPER)
+    list(JOIN GOLDEN_WRAPPER " " wrapper)
+    set(wrapper "--wrapper=${wrapper}")
+  endif()
   foreach(case IN LISTS cases)
     get_filename_component(case_name "${case}" NAME_WE)
     add_test(NAME golden.${program}.${case_name}
-             COMMAND Python3::Interpreter "${GOLDEN_RUNNER}" --timeout ${GOLDEN_TIMEOUT}
+             COMMAND Python3::Interpreter "${GOLDEN_RUNNER}" --timeout ${GOLDEN_TIMEOUT} ${wrapper}
                      $<TARGET_FILE:${program}> "${case}")
     set_tests_properties(golden.${program}.${case_name} PROPERTIES LABELS golden)
     if(ENABLE_VALGRIND AND NOT program IN_LIST VALGRIND_SKIP)

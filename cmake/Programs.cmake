@@ -50,3 +50,21 @@ function(add_fuzz_target name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
 endfunction()
+
+# add_picture_program(<name> SOURCES <files>... LIBRARIES <targets>...): in the web build only,
+# <name>.wasm, a main that runs the calling folder's program and also writes the pictures of
+# the run to descriptor 3 (docs/draw/PictureStream.h). That program's golden cases hold for it
+# too, run with the pictures on.
+function(add_picture_program name)
+  if(NOT CMAKE_SYSTEM_NAME STREQUAL "WASI")
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE project_options ${arg_LIBRARIES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+  set_property(GLOBAL APPEND PROPERTY PICTURE_PROGRAMS ${name})
+  # Argument 0: the page has no picture yet, so every picture is drawn and written.
+  list(APPEND GOLDEN_WRAPPER --fd3 /dev/null --arg 0)
+  add_golden_cases(${name} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+endfunction()

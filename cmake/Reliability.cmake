@@ -29,7 +29,7 @@ set(RELIABILITY_RECORDS "${PROJECT_BINARY_DIR}/reliability")
 #   ALPHABET  the program's own words for the hostile inputs (a program that reads no input
 #             gets the tables alphabet: whatever arrives on standard input must change nothing).
 function(add_reliability_checks program)
-  if(NOT PYTHON_TESTS_ENABLED OR NOT TARGET ${program})
+  if(NOT PYTHON_TESTS_ENABLED OR NOT NATIVE_TESTS_ENABLED OR NOT TARGET ${program})
     return()
   endif()
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "CASE;ALPHABET" "STATUS")

@@ -8,7 +8,7 @@ set(TERMINAL_RUNNER "${PROJECT_SOURCE_DIR}/testing/terminal_session.py")
 # is on the screen, and compares the screen, echo included. Skipped where no pseudo-terminal
 # can be had.
 function(add_terminal_test program session)
-  if(NOT PYTHON_TESTS_ENABLED)
+  if(NOT PYTHON_TESTS_ENABLED OR NOT NATIVE_TESTS_ENABLED)
     return()
   endif()
   get_filename_component(session_name "${session}" NAME_WE)

@@ -8,14 +8,24 @@ option(REQUIRE_TEST_TOOLS "Stop when a test tool is missing instead of leaving i
 
 set(UNIT_TESTS_ENABLED OFF)
 set(PYTHON_TESTS_ENABLED OFF)
+# The web build runs its programs under node: GoogleTest has no wasm32 build here, and the
+# terminal sessions and reliability checks drive a native process.
+set(NATIVE_TESTS_ENABLED ON)
+if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+  set(NATIVE_TESTS_ENABLED OFF)
+  message(NOTICE "Web build: unit tests, fuzz targets, terminal sessions and reliability checks "
+                 "left out; the golden cases run under node")
+endif()
 if(BUILD_TESTING)
   set(missing)
   set(packages)
-  find_package(GTest QUIET)
+  if(NATIVE_TESTS_ENABLED)
+    find_package(GTest QUIET)
+  endif()
   if(GTest_FOUND)
     set(UNIT_TESTS_ENABLED ON)
     include(GoogleTest)
-  else()
+  elseif(NATIVE_TESTS_ENABLED)
     list(APPEND missing "GoogleTest (Debian package libgtest-dev), for the unit tests")
     list(APPEND packages libgtest-dev)
   endif()

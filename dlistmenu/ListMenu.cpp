@@ -6,8 +6,9 @@
 
 namespace {
 
-/// What the menu loop does after a choice.
-enum class Next { goOn, end };
+/// What the menu loop does after a choice: go on, end (choice "7" or the end of input before
+/// a choice), or end because the input ended inside the choice's own reads.
+enum class Next { goOn, end, cutOff };
 
 void writeMenu(std::ostream& out) {
     out << "\nMenue:" << std::endl;
@@ -21,9 +22,16 @@ void writeMenu(std::ostream& out) {
     out << "(7): Beenden" << std::endl;
 }
 
-/// The fill question. Loads the sample list unless the answer is "j"; ends the run when the
-/// input ends before an answer.
-Next fillQuestion(std::istream& in, std::ostream& out, List& testListe, Student& stud1) {
+void notify(const ListObserver& observe, const List& testListe, char abfrage) {
+    if (observe) {
+        observe(testListe, abfrage);
+    }
+}
+
+/// The fill question. Loads the sample list unless the answer is "j", and shows the result to
+/// `observe`; ends the run when the input ends before an answer.
+Next fillQuestion(std::istream& in, std::ostream& out, List& testListe, Student& stud1,
+                  const ListObserver& observe) {
     out << "Wollen sie die Liste selbst fuellen? (j)/(n) ";
     const std::optional<char> abfrage = readChoice(in);
     if (!abfrage) {
@@ -33,6 +41,7 @@ Next fillQuestion(std::istream& in, std::ostream& out, List& testListe, Student&
         fillSampleList(stud1, "Mühlenstr.4",
                        [&](const Student& stud) { testListe.enqueuehead(stud); });
     }
+    notify(observe, testListe, *abfrage);
     return Next::goOn;
 }
 
@@ -41,7 +50,7 @@ Next fillQuestion(std::istream& in, std::ostream& out, List& testListe, Student&
 Next loeschen(std::istream& in, std::ostream& out, List& testListe) {
     const std::optional<int> matNr = askForNumber(in, out, "Bitte geben sie eine Matrikelnr an: ");
     if (!matNr) {
-        return Next::end;
+        return Next::cutOff;
     }
     if (testListe.remove(*matNr)) {
         out << "Student wurde erfolgreich aus der Liste entfernt" << std::endl;
@@ -56,7 +65,7 @@ Next carryOut(char abfrage, std::istream& in, std::ostream& out, List& testListe
     switch (abfrage) {
     case '1':
         if (!eingabeStudent(in, out, stud1, LeadingLineEnd::no)) {
-            return Next::end;
+            return Next::cutOff;
         }
         testListe.enqueuehead(stud1);
         return Next::goOn;
@@ -80,7 +89,7 @@ Next carryOut(char abfrage, std::istream& in, std::ostream& out, List& testListe
         return loeschen(in, out, testListe);
     case '6':
         if (!eingabeStudent(in, out, stud1, LeadingLineEnd::no)) {
-            return Next::end;
+            return Next::cutOff;
         }
         testListe.enqueuetail(stud1);
         return Next::goOn;
@@ -93,24 +102,30 @@ Next carryOut(char abfrage, std::istream& in, std::ostream& out, List& testListe
     }
 }
 
-/// One pass of the menu loop: the menu, one choice read and carried out.
-Next menuPass(std::istream& in, std::ostream& out, List& testListe, Student& stud1) {
+/// One pass of the menu loop: the menu, one choice read and carried out, and shown to
+/// `observe` unless the input ended inside it.
+Next menuPass(std::istream& in, std::ostream& out, List& testListe, Student& stud1,
+              const ListObserver& observe) {
     writeMenu(out);
     const std::optional<char> abfrage = readChoice(in);
     if (!abfrage) {
         return Next::end;
     }
-    return carryOut(*abfrage, in, out, testListe, stud1);
+    const Next next = carryOut(*abfrage, in, out, testListe, stud1);
+    if (next != Next::cutOff) {
+        notify(observe, testListe, *abfrage);
+    }
+    return next;
 }
 
 } // namespace
 
-std::ostream& runListMenu(std::istream& in, std::ostream& out) {
+std::ostream& runListMenu(std::istream& in, std::ostream& out, const ListObserver& observe) {
     List testListe;
     Student stud1;
-    Next next = fillQuestion(in, out, testListe, stud1);
+    Next next = fillQuestion(in, out, testListe, stud1, observe);
     while (next == Next::goOn) {
-        next = menuPass(in, out, testListe, stud1);
+        next = menuPass(in, out, testListe, stud1, observe);
     }
     // Choice "7" and the end of input both end the run here.
     out << "Das Programm wird nun beendet" << std::endl;

@@ -6,8 +6,9 @@
 
 namespace {
 
-/// What the menu loop does after a choice.
-enum class Next { goOn, end };
+/// What the menu loop does after a choice: go on, end (choice "7" or the end of input before
+/// a choice), or end because the input ended inside the choice's own reads.
+enum class Next { goOn, end, cutOff };
 
 void writeMenu(std::ostream& out) {
     out << "\nMenue:" << std::endl;
@@ -19,9 +20,16 @@ void writeMenu(std::ostream& out) {
     out << "Ihre Wahl: ";
 }
 
-/// The fill question. Loads the sample list unless the answer is "j"; ends the run when the
-/// input ends before an answer.
-Next fillQuestion(std::istream& in, std::ostream& out, Stack& testStack, Student& stud1) {
+void notify(const StackObserver& observe, const Stack& testStack, char abfrage) {
+    if (observe) {
+        observe(testStack, abfrage);
+    }
+}
+
+/// The fill question. Loads the sample list unless the answer is "j", and shows the result to
+/// `observe`; ends the run when the input ends before an answer.
+Next fillQuestion(std::istream& in, std::ostream& out, Stack& testStack, Student& stud1,
+                  const StackObserver& observe) {
     out << "Wollen sie den Stack selbst fuellen? (j)/(n) ";
     const std::optional<char> abfrage = readChoice(in);
     if (!abfrage) {
@@ -30,6 +38,7 @@ Next fillQuestion(std::istream& in, std::ostream& out, Stack& testStack, Student
     if (*abfrage != 'j') {
         fillSampleList(stud1, "Möhlenstr.4", [&](const Student& stud) { testStack.push(stud); });
     }
+    notify(observe, testStack, *abfrage);
     return Next::goOn;
 }
 
@@ -38,7 +47,7 @@ Next carryOut(char abfrage, std::istream& in, std::ostream& out, Stack& testStac
     switch (abfrage) {
     case '1':
         if (!eingabeStudent(in, out, stud1, LeadingLineEnd::yes)) {
-            return Next::end;
+            return Next::cutOff;
         }
         testStack.push(stud1);
         return Next::goOn;
@@ -62,24 +71,30 @@ Next carryOut(char abfrage, std::istream& in, std::ostream& out, Stack& testStac
     }
 }
 
-/// One pass of the menu loop: the menu, one choice read and carried out.
-Next menuPass(std::istream& in, std::ostream& out, Stack& testStack, Student& stud1) {
+/// One pass of the menu loop: the menu, one choice read and carried out, and shown to
+/// `observe` unless the input ended inside it.
+Next menuPass(std::istream& in, std::ostream& out, Stack& testStack, Student& stud1,
+              const StackObserver& observe) {
     writeMenu(out);
     const std::optional<char> abfrage = readChoice(in);
     if (!abfrage) {
         return Next::end;
     }
-    return carryOut(*abfrage, in, out, testStack, stud1);
+    const Next next = carryOut(*abfrage, in, out, testStack, stud1);
+    if (next != Next::cutOff) {
+        notify(observe, testStack, *abfrage);
+    }
+    return next;
 }
 
 } // namespace
 
-std::ostream& runStackMenu(std::istream& in, std::ostream& out) {
+std::ostream& runStackMenu(std::istream& in, std::ostream& out, const StackObserver& observe) {
     Stack testStack;
     Student stud1;
-    Next next = fillQuestion(in, out, testStack, stud1);
+    Next next = fillQuestion(in, out, testStack, stud1, observe);
     while (next == Next::goOn) {
-        next = menuPass(in, out, testStack, stud1);
+        next = menuPass(in, out, testStack, stud1, observe);
     }
     // Choice "7" and the end of input both end the run here.
     out << std::endl << "Das Programm wird nun beendet" << std::endl;

@@ -11,18 +11,6 @@ const char* const inRange = "#fff7d6";
 const char* const pivotBefore = "#ffc98a";
 const char* const pivotAfter = "#b9e8b9";
 
-/// The record's own line, without its line end.
-std::string recordLine(const SortRun& run, int id) {
-    Student stud = run.records[id];
-    std::ostringstream out;
-    out << stud;
-    std::string line = out.str();
-    if (!line.empty() && line.back() == '\n') {
-        line.pop_back();
-    }
-    return line;
-}
-
 int key(const SortRun& run, int id) {
     return run.records[id].getMatNr();
 }
@@ -127,6 +115,17 @@ int slotOf(const std::vector<int>& ids, int id) {
 }
 
 } // namespace
+
+std::string recordLine(const SortRun& run, int id) {
+    Student stud = run.records[id];
+    std::ostringstream out;
+    out << stud;
+    std::string line = out.str();
+    if (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    return line;
+}
 
 std::string filledDot(const SortRun& run, const std::string& name) {
     std::ostringstream out;

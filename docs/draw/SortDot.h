@@ -5,6 +5,9 @@
 
 #include <string>
 
+/// Record `id` of `run` as its own line writes it, without the line end.
+std::string recordLine(const SortRun& run, int id);
+
 /// The slots right after the pushes: slot 0 at the bottom, the top marked.
 std::string filledDot(const SortRun& run, const std::string& name);
 

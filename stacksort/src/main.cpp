@@ -2,32 +2,10 @@
 // they are popped, in ascending order of matriculation number.
 
 #include "OutputCheck.h"
-#include "StackSpeicher.h"
-#include "Student.h"
+#include "StackSort.h"
 
 #include <iostream>
 
 int main() {
-    const auto [stud1, stud2, stud3, stud4, stud5, stud6, stud7, stud8] = sampleRoster();
-    Student stud;
-
-    std::cout << "stud1 und stud2 sind " << (stud1 == stud2 ? "gleich" : "ungleich") << std::endl
-              << std::endl;
-
-    // Exactly eight records on a stack of eight: every push fits.
-    StackSpeicher<8, Student> students;
-    students.push(stud1);
-    students.push(stud2);
-    students.push(stud3);
-    students.push(stud4);
-    students.push(stud5);
-    students.push(stud6);
-    students.push(stud7);
-    students.push(stud8);
-    students.sort(0, -1);
-
-    while (students.pop(stud)) {
-        std::cout << stud;
-    }
-    return finishOutput(std::cout, std::cerr, "stacksort");
+    return finishOutput(runStackSort(std::cout), std::cerr, "stacksort");
 }

@@ -1,0 +1,23 @@
+# Cross-compiles the programs to WebAssembly (wasm32-wasi) with clang-14 and Debian's wasi-libc
+# and libc++ for wasm32, whose headers and libraries clang finds by the target alone. The web
+# preset names this file; cmake/Platform/WASI.cmake tells CMake what a WASI program looks like.
+set(CMAKE_SYSTEM_NAME WASI)
+set(CMAKE_SYSTEM_PROCESSOR wasm32)
+list(APPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}")
+
+set(CMAKE_C_COMPILER clang-14)
+set(CMAKE_CXX_COMPILER clang++-14)
+set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
+set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
+# Debian's libc++abi for wasm32 cannot throw; the programs never do.
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
+# clang-14 links with wasm-ld, which Debian names wasm-ld-14.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -Wl,--strip-all")
+
+# A wasm module cannot run on the build machine: try_compile builds a library, not a program.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_FIND_ROOT_PATH /usr/lib/wasm32-wasi /usr/include/wasm32-wasi)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

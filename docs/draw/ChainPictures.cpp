@@ -1,0 +1,68 @@
+#include "ChainPictures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+std::string boxEntry(const Chain& chain, int id) {
+    if (id == Chain::null) {
+        return "";
+    }
+    const Chain::Box& box = chain.boxes[id];
+    return box.read ? box.name + " (" + std::to_string(box.matNr) + ")" : "?";
+}
+
+std::vector<std::string> walkEntries(const Chain& chain, const Chain::Walk& walk) {
+    std::vector<std::string> entries;
+    for (const int id : walk.order) {
+        entries.push_back(boxEntry(chain, id));
+    }
+    return entries;
+}
+
+std::string firstMissing(const Chain& before, const Chain& now) {
+    const std::vector<std::string> was = walkEntries(before, before.forward);
+    const std::vector<std::string> is = walkEntries(now, now.forward);
+    for (const std::string& entry : was) {
+        if (std::count(was.begin(), was.end(), entry) > std::count(is.begin(), is.end(), entry)) {
+            return entry;
+        }
+    }
+    return "";
+}
+
+std::string shownChoice(char abfrage) {
+    const auto byte = static_cast<unsigned char>(abfrage);
+    if (byte > 0x20 && byte < 0x7F) {
+        return std::string(1, abfrage);
+    }
+    char code[5];
+    std::snprintf(code, sizeof code, "\\x%02X", byte);
+    return code;
+}
+
+std::string stepLabel(int step, char abfrage, const std::string& carriedOut) {
+    if (step == 0) {
+        return abfrage == 'j' ? "own fill (j)" : "sample fill (" + shownChoice(abfrage) + ")";
+    }
+    const std::string what = abfrage == '7'       ? "end"
+                             : carriedOut.empty() ? "wrong input"
+                                                  : carriedOut;
+    return "choice " + shownChoice(abfrage) + ": " + what;
+}
+
+ChainPictures::ChainPictures(PictureStream& stream, std::string program)
+    : stream(stream), program(std::move(program)) {}
+
+void ChainPictures::add(Chain chain, const std::string& label) {
+    const std::string name = program + "_" + std::to_string(stream.count());
+    stream.add([&] {
+        Picture picture {
+            label, chainDot(chain, name, label), {{"next", walkEntries(chain, chain.forward)}}};
+        if (chain.doubly) {
+            picture.lists.emplace_back("prev", walkEntries(chain, chain.backward));
+        }
+        return picture;
+    });
+    last = std::move(chain);
+}

@@ -1,0 +1,52 @@
+#ifndef PICTURESTREAM_H_
+#define PICTURESTREAM_H_
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+/// One picture of a run: the step that made it, its DOT source, and the records it shows as
+/// named lists ("next", "prev" or "slots"), each entry "Name (matNr)".
+struct Picture {
+    std::string label;
+    std::string dot;
+    std::vector<std::pair<std::string, std::vector<std::string>>> lists;
+};
+
+/// `text` as a JSON string, quotes included. Valid UTF-8 passes unchanged; a byte that is no
+/// part of a UTF-8 character becomes U+FFFD, so the line stays valid JSON whatever was typed.
+std::string jsonString(const std::string& text);
+
+/// Picture number `step` of a run as one JSON object on one line, line end included.
+std::string pictureLine(int step, const Picture& picture);
+
+/// The pictures of one run, written as JSON Lines to a file descriptor. The reader already
+/// has the first `known` pictures of the run (the run before replayed the same input), so
+/// only the later ones are drawn and written; the earlier ones are only counted.
+class PictureStream {
+public:
+    /// Counts pictures and writes none.
+    PictureStream() = default;
+    /// Writes the pictures from number `known` on to `fd`.
+    PictureStream(int fd, int known) : fd(fd), known(known) {}
+    /// A picture main's stream on descriptor 3: on when argv[1], the count of pictures the
+    /// reader has, is there (a count that is no number counts as 0); off otherwise.
+    static PictureStream fromArguments(int argc, char** argv);
+
+    /// Whether any picture is written.
+    bool on() const { return fd >= 0; }
+    /// How many pictures the run has made so far.
+    int count() const { return made; }
+    /// Counts the next picture; only when the reader lacks it, builds it with `draw` and
+    /// writes its line at once, unbuffered, so that it is complete before the program reads
+    /// on. A failed write is ignored: the descriptor may not exist.
+    void add(const std::function<Picture()>& draw);
+
+private:
+    int fd {-1};
+    int known {0};
+    int made {0};
+};
+
+#endif // PICTURESTREAM_H_
