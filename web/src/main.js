@@ -1,6 +1,6 @@
 // The page: the program chooser, the terminal, the status line and the pictures.
 import { Terminal } from "../vendor/xterm/xterm.mjs";
-import { programs, programNamed } from "./programs.js";
+import { moduleName, programs, programNamed } from "./programs.js";
 import { ProgramSession } from "./session.js";
 import { PictureView } from "./pictures.js";
 
@@ -56,7 +56,7 @@ async function start(name) {
   status.textContent = "Das Programm wird geladen …";
   status.dataset.state = "loading";
   try {
-    const module = await moduleOf(program.name);
+    const module = await moduleOf(moduleName(program));
     session = new ProgramSession({ program, module, worker, term, view, status });
   } catch (error) {
     status.textContent = `Das Programm ließ sich nicht laden: ${error.message}`;

@@ -1,5 +1,6 @@
-// The programs the site carries, in the order of the chooser. `pictures`: the program's web
-// build draws its container on descriptor 3.
+// The programs the site carries, in the order of the chooser. `pictures`: the page runs
+// programs/<name>_pictures.wasm, which answers as <name>.wasm does and draws its container
+// on descriptor 3.
 export const programs = [
   { name: "dlistmenu", title: "dlistmenu – doppelt verkettete Liste", pictures: true },
   { name: "stackmenu", title: "stackmenu – verketteter Stack", pictures: true },
@@ -10,6 +11,11 @@ export const programs = [
   { name: "fibloop", title: "fibloop – Fibonacci mit Schleife", pictures: false },
   { name: "Fakultaet", title: "Fakultaet – Fakultäten", pictures: false },
 ];
+
+/** The file in programs/ the page runs for `program`, without .wasm. */
+export function moduleName(program) {
+  return program.pictures ? `${program.name}_pictures` : program.name;
+}
 
 /** The program named `name`, or undefined. */
 export function programNamed(name) {

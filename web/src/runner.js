@@ -40,8 +40,10 @@ class ReplayedOutput {
     const start = this.length;
     this.append(bytes);
     const known = Math.min(this.previous.length, this.length);
+    const current = this.current;
+    const previous = this.previous;
     for (let i = start; i < known; i++) {
-      if (this.current[i] !== this.previous[i]) {
+      if (current[i] !== previous[i]) {
         this.diverged = true;
         break;
       }
@@ -75,7 +77,8 @@ class OutputStream {
   }
 
   push(bytes) {
-    if (bytes.length > 0) this.pending.push(bytes.slice());
+    if (bytes.length === 0) return;
+    this.pending.push(bytes.slice());
     if (performance.now() - this.lastFlush >= FLUSH_MS) this.flush();
   }
 
@@ -162,6 +165,34 @@ function stdinReader(wasiLayer, fallback, input, complete) {
   };
 }
 
+/**
+ * fd_write for standard output and error, in place of the shim's, which copies every buffer
+ * and builds objects for it: a menu program flushes each line, some ten thousand writes per
+ * run at a thousand typed lines. Here each buffer is looked at where it lies in memory.
+ */
+function outputWriter(wasiLayer, fallback) {
+  let memory = null;
+  let view = null;
+  let bytes = null;
+  return (fd, iovsPtr, iovsLen, nwrittenPtr) => {
+    if (fd !== 1 && fd !== 2) return fallback(fd, iovsPtr, iovsLen, nwrittenPtr);
+    if (memory !== wasiLayer.inst.exports.memory.buffer) {
+      memory = wasiLayer.inst.exports.memory.buffer;
+      view = new DataView(memory);
+      bytes = new Uint8Array(memory);
+    }
+    let written = 0;
+    for (let i = 0; i < iovsLen; i++) {
+      const buf = view.getUint32(iovsPtr + 8 * i, true);
+      const len = view.getUint32(iovsPtr + 8 * i + 4, true);
+      stream.push(output.write(bytes.subarray(buf, buf + len)));
+      written += len;
+    }
+    view.setUint32(nwrittenPtr, written, true);
+    return wasi.ERRNO_SUCCESS;
+  };
+}
+
 const output = new ReplayedOutput();
 const stream = new OutputStream();
 let session = null;
@@ -170,7 +201,8 @@ let viz = null;
 /** Runs `module` once; returns how the run ended and the pictures it wrote. */
 function runOnce(message) {
   const { module, program, input, complete, picturesHeld } = message;
-  const toPage = new ConsoleStdout((bytes) => stream.push(output.write(bytes)));
+  // Standard output and error are a terminal: a character device, written by outputWriter.
+  const toPage = new ConsoleStdout(() => {});
   const sink = picturesHeld === null ? undefined : new PictureSink();
   const args = picturesHeld === null ? [program] : [program, String(picturesHeld)];
   const fds = [undefined, toPage, toPage];
@@ -178,6 +210,7 @@ function runOnce(message) {
   const wasiLayer = new WASI(args, [], fds);
   const imports = wasiLayer.wasiImport;
   imports.fd_read = stdinReader(wasiLayer, imports.fd_read, input, complete);
+  imports.fd_write = outputWriter(wasiLayer, imports.fd_write);
   output.reset();
   let end;
   try {

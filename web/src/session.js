@@ -132,8 +132,10 @@ export class ProgramSession {
     });
   }
 
-  end({ state, exitStatus, error, diverged, pictureCount }) {
+  end({ state, exitStatus, error, diverged, pictureCount, runMs }) {
     this.timing.expectPicture = pictureCount > 0;
+    this.timing.runMs = runMs;
+    this.timing.endMs = performance.now() - this.timing.since;
     this.pictureCount += pictureCount;
     if (state === "ended") {
       this.ended = true;

@@ -86,7 +86,7 @@ test("stacksort: the quicksort's steps, each with the stack's slots", async () =
   assert.ok(first.svg && last.svg);
   assert.equal(first.slots.length, 8);
   assert.deepEqual([...first.slots].sort(), [...last.slots].sort(), "the same records, reordered");
-  const matNr = (entry) => Number(/\((-?\d+)\)$/.exec(entry)[1]);
+  const matNr = (entry) => Number(/^(-?\d+):/.exec(entry)[1]);
   const numbers = last.slots.map(matNr);
   assert.ok(
     numbers.every((n, i) => i === 0 || numbers[i - 1] <= n) || numbers.every((n, i) => i === 0 || numbers[i - 1] >= n),
