@@ -9,12 +9,13 @@ const chooser = document.querySelector("#program");
 const status = document.querySelector("#status");
 const view = new PictureView(document.querySelector("#picture-panel"));
 const term = new Terminal({
-  cols: 100,
-  rows: 32,
+  cols: 82,
+  rows: 30,
   scrollback: 100000,
   convertEol: true,
   cursorBlink: true,
   fontFamily: "DejaVu Sans Mono, Liberation Mono, monospace",
+  fontSize: 13,
 });
 term.open(document.querySelector("#terminal"));
 

@@ -196,11 +196,12 @@ function outputWriter(wasiLayer, fallback) {
 const output = new ReplayedOutput();
 const stream = new OutputStream();
 let session = null;
+let module = null;
 let viz = null;
 
 /** Runs `module` once; returns how the run ended and the pictures it wrote. */
 function runOnce(message) {
-  const { module, program, input, complete, picturesHeld } = message;
+  const { program, input, complete, picturesHeld } = message;
   // Standard output and error are a terminal: a character device, written by outputWriter.
   const toPage = new ConsoleStdout(() => {});
   const sink = picturesHeld === null ? undefined : new PictureSink();
@@ -241,6 +242,7 @@ onmessage = async ({ data }) => {
   if (data.type !== "run") return;
   if (data.session !== session) {
     session = data.session;
+    module = data.module;
     output.clear();
   }
   const started = performance.now();

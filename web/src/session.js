@@ -70,6 +70,7 @@ export class ProgramSession {
     this.again = false;
     this.ended = false;
     this.pictureCount = 0;
+    this.sentModule = false;
     this.timings = [];
     this.discipline = new LineDiscipline(
       (text) => term.write(text),
@@ -111,12 +112,14 @@ export class ProgramSession {
     this.worker.postMessage({
       type: "run",
       session: this.id,
-      module: this.module,
+      // Handing a compiled module to a worker costs milliseconds; it keeps the session's.
+      module: this.sentModule ? undefined : this.module,
       program: this.program.name,
       input: encoder.encode(this.typed),
       complete: this.complete,
       picturesHeld: this.program.pictures ? this.pictureCount : null,
     });
+    this.sentModule = true;
   }
 
   receive(message) {

@@ -4,6 +4,7 @@ import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "nod
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
+import { after, before } from "node:test";
 import puppeteer from "puppeteer-core";
 
 const TYPES = {
@@ -187,4 +188,16 @@ export async function endInput(page) {
   await page.keyboard.press("d");
   await page.keyboard.up("Control");
   await settled(page);
+}
+
+/** Serves the site and starts the browser before a file's tests, stops both after them. */
+export function withBrowser() {
+  const env = {};
+  before(async () => {
+    Object.assign(env, await start());
+  });
+  after(async () => {
+    await env.close?.();
+  });
+  return env;
 }

@@ -2,17 +2,11 @@
 // ways, and neither a pasted 100,000-character line nor a 1,000-line session changes what
 // the program answers.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { endInput, foreignRequests, openProgram, paste, pictureText, screen, settled, start, statusLine, typeLine } from "./harness.mjs";
+import { test } from "node:test";
+import { endInput, foreignRequests, openProgram, paste, pictureText, screen, settled, statusLine, typeLine, withBrowser } from "./harness.mjs";
 import { expectedRecords, runReference, screenLines } from "./reference.mjs";
 
-let env;
-before(async () => {
-  env = await start();
-});
-after(async () => {
-  await env?.close();
-});
+const env = withBrowser();
 
 /** The screen's last lines from the last one equal to `from` on, that line left out. */
 function after_(lines, from) {
@@ -23,7 +17,7 @@ function after_(lines, from) {
 function answer(output, heading) {
   const lines = screenLines(output);
   const start = lines.lastIndexOf(heading);
-  return lines.slice(start, lines.indexOf("(7): Beenden", start) + 1);
+  return lines.slice(lines.indexOf("(7): Beenden", start) + 1);
 }
 
 test("Backspace takes back typed characters; the program gets the edited line", async () => {

@@ -3,25 +3,19 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { foreignRequests, openProgram, screen, settled, start, statusLine, typeLine } from "./harness.mjs";
+import { test } from "node:test";
+import { foreignRequests, openProgram, screen, settled, statusLine, typeLine, withBrowser } from "./harness.mjs";
 import { screenLines } from "./reference.mjs";
 
 const source = process.env.LERNPROGRAMME_SOURCE ?? process.cwd();
-let env;
-before(async () => {
-  env = await start();
-});
-after(async () => {
-  await env?.close();
-});
+const env = withBrowser();
 
 /** A golden case's stdout section. */
 function goldenStdout(program, name) {
   const text = readFileSync(join(source, program, "tests", `${name}.case`), "utf8");
   const start = text.indexOf("--- stdout\n") + "--- stdout\n".length;
   const end = text.indexOf("\n--- ", start);
-  return text.slice(start, end === -1 ? undefined : end + 1);
+  return text.slice(end === -1 ? undefined : end + 1);
 }
 
 // Each table program's whole output is its screen; stacksort draws pictures beside it.

@@ -3,19 +3,12 @@
 // program itself lists with choices 3 and 4.
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { openProgram, pictureText, screen, start, statusLine, typeLine } from "./harness.mjs";
+import { test } from "node:test";
+import { foreignRequests, openProgram, pictureText, screen, statusLine, typeLine, withBrowser } from "./harness.mjs";
 import { expectedRecords, readSession, screenLines } from "./reference.mjs";
 
 const source = process.env.LERNPROGRAMME_SOURCE ?? process.cwd();
-let env;
-
-before(async () => {
-  env = await start();
-});
-after(async () => {
-  await env?.close();
-});
+const env = withBrowser();
 
 for (const program of ["stackmenu", "dlistmenu"]) {
   test(`${program}: terminal.session typed into the page`, async () => {
@@ -41,7 +34,7 @@ for (const program of ["stackmenu", "dlistmenu"]) {
     assert.deepEqual(await screen(page), expectedScreen);
     assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
     assert.deepEqual(errors, []);
-    assert.deepEqual(requests.filter((url) => !url.startsWith(env.url)), []);
+    assert.deepEqual(foreignRequests(env, requests), []);
     await page.close();
   });
 }

@@ -1,17 +1,11 @@
 // The timeline under the picture: one picture per step, each labelled, and the buttons and
 // the slider bring back the picture of that step.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { foreignRequests, openProgram, pictureText, start, typeLine } from "./harness.mjs";
+import { test } from "node:test";
+import { foreignRequests, openProgram, pictureText, typeLine, withBrowser } from "./harness.mjs";
 import { expectedRecords } from "./reference.mjs";
 
-let env;
-before(async () => {
-  env = await start();
-});
-after(async () => {
-  await env?.close();
-});
+const env = withBrowser();
 
 /** The label under the timeline and the state of its controls. */
 function timeline(page) {
