@@ -106,6 +106,13 @@ export async function openProgram(env, program, viewport = { width: 1500, height
   page.on("console", (message) => {
     if (message.type() === "error") errors.push(message.text());
   });
+  // Whatever the Content-Security-Policy refuses counts as an error too.
+  await page.exposeFunction("reportViolation", (text) => errors.push(text));
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener("securitypolicyviolation", (event) =>
+      window.reportViolation(`CSP refused ${event.blockedURI} (${event.violatedDirective})`),
+    );
+  });
   await page.goto(`${env.url}index.html#${program}`);
   await settled(page);
   return { page, requests, errors };

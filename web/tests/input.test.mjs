@@ -17,7 +17,7 @@ function after_(lines, from) {
 function answer(output, heading) {
   const lines = screenLines(output);
   const start = lines.lastIndexOf(heading);
-  return lines.slice(lines.indexOf("(7): Beenden", start) + 1);
+  return lines.slice(start, lines.indexOf("(7): Beenden", start) + 1);
 }
 
 test("Backspace takes back typed characters; the program gets the edited line", async () => {

@@ -15,7 +15,7 @@ function goldenStdout(program, name) {
   const text = readFileSync(join(source, program, "tests", `${name}.case`), "utf8");
   const start = text.indexOf("--- stdout\n") + "--- stdout\n".length;
   const end = text.indexOf("\n--- ", start);
-  return text.slice(end === -1 ? undefined : end + 1);
+  return text.slice(start, end === -1 ? undefined : end + 1);
 }
 
 // Each table program's whole output is its screen; stacksort draws pictures beside it.
