@@ -34,6 +34,11 @@ const vendored = [
 
 const pageFiles = ["index.html", "favicon.svg", "style.css", "src/main.js", "src/programs.js", "src/session.js", "src/pictures.js", "src/runner.js"];
 
+/** A file's name in the site: .mjs becomes .js, which every static host serves as JavaScript. */
+function siteName(file) {
+  return file.split("/").pop().replace(/\.mjs$/, ".js");
+}
+
 function copy(from, to) {
   mkdirSync(dirname(to), { recursive: true });
   copyFileSync(from, to);
@@ -51,7 +56,7 @@ function vendor(site, modules) {
   for (const pkg of vendored) {
     const root = join(modules, pkg.name);
     const meta = JSON.parse(readFileSync(join(root, "package.json"), "utf8"));
-    for (const file of pkg.files) copy(join(root, file), join(site, "vendor", pkg.folder, file.split("/").pop()));
+    for (const file of pkg.files) copy(join(root, file), join(site, "vendor", pkg.folder, siteName(file)));
     for (const licence of pkg.licences) {
       const target = `${pkg.folder}-${licence}.txt`;
       copy(join(root, licence), join(site, "licenses", target));

@@ -1,5 +1,5 @@
 // The page: the program chooser, the terminal, the status line and the pictures.
-import { Terminal } from "../vendor/xterm/xterm.mjs";
+import { Terminal } from "../vendor/xterm/xterm.js";
 import { moduleName, programs, programNamed } from "./programs.js";
 import { ProgramSession } from "./session.js";
 import { PictureView } from "./pictures.js";
