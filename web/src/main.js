@@ -19,16 +19,21 @@ const term = new Terminal({
 });
 term.open(document.querySelector("#terminal"));
 
+/** A file of the site; the self-contained page hands in its embedded files as blob: URLs. */
+function fileUrl(path) {
+  return globalThis.lernprogrammeFiles?.[path] ?? new URL(`../${path}`, import.meta.url);
+}
+
 // Each program is compiled once; every run instantiates it afresh.
 const modules = new Map();
 function moduleOf(name) {
   if (!modules.has(name)) {
-    const url = new URL(`../programs/${name}.wasm`, import.meta.url);
+    const url = fileUrl(`programs/${name}.wasm`);
     modules.set(
       name,
       fetch(url)
         .then((response) => {
-          if (!response.ok) throw new Error(`${url.pathname}: ${response.status}`);
+          if (!response.ok) throw new Error(`${name}.wasm: ${response.status}`);
           return response.arrayBuffer();
         })
         .then((bytes) => WebAssembly.compile(bytes)),
@@ -42,7 +47,7 @@ let session = null;
 
 function newWorker() {
   worker?.terminate();
-  worker = new Worker(new URL("./runner.js", import.meta.url), { type: "module" });
+  worker = globalThis.lernprogrammeNewWorker?.() ?? new Worker(fileUrl("src/runner.js"), { type: "module" });
 }
 
 /** Starts `name` afresh in a cleared terminal. */

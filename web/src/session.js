@@ -78,6 +78,8 @@ export class ProgramSession {
       () => this.endInput(),
     );
     worker.onmessage = ({ data }) => this.receive(data);
+    worker.onerror = (event) => this.fail(event.message || "the worker could not start");
+    status.textContent = "Das Programm läuft …";
     this.run();
   }
 
@@ -108,11 +110,10 @@ export class ProgramSession {
     this.again = false;
     this.timing = { lines: countLines(this.typed), since: this.pendingSince ?? performance.now() };
     this.pendingSince = undefined;
-    this.status.textContent = "Das Programm läuft …";
     this.worker.postMessage({
       type: "run",
       session: this.id,
-      // Handing a compiled module to a worker costs milliseconds; it keeps the session's.
+      // The worker keeps the session's module; only the first run carries it.
       module: this.sentModule ? undefined : this.module,
       program: this.program.name,
       input: encoder.encode(this.typed),
@@ -154,6 +155,15 @@ export class ProgramSession {
       this.status.textContent += " Achtung: Die Ausgabe dieses Laufs weicht vom vorigen ab.";
     }
     this.status.dataset.state = state;
+  }
+
+  /** The worker itself failed: the run cannot go on. */
+  fail(message) {
+    this.ended = true;
+    this.running = false;
+    this.again = false;
+    this.status.textContent = `Das Programm ist abgebrochen: ${message}`;
+    this.status.dataset.state = "crashed";
   }
 
   draw(pictures) {

@@ -92,13 +92,8 @@ export async function start() {
   };
 }
 
-/**
- * Opens the page at `#program` in a new tab; records every request it makes and every
- * error it throws. Resolves once the program's first run has ended or waits for input.
- */
-export async function openProgram(env, program, viewport = { width: 1500, height: 900 }) {
-  const page = await env.browser.newPage();
-  await page.setViewport(viewport);
+/** Records every request `page` makes and every error it throws, logs or has refused. */
+export async function watch(page) {
   const requests = [];
   const errors = [];
   page.on("request", (request) => requests.push(request.url()));
@@ -113,9 +108,20 @@ export async function openProgram(env, program, viewport = { width: 1500, height
       window.reportViolation(`CSP refused ${event.blockedURI} (${event.violatedDirective})`),
     );
   });
+  return { requests, errors };
+}
+
+/**
+ * Opens the page at `#program` in a new tab, watched. Resolves once the program's first
+ * run has ended or waits for input.
+ */
+export async function openProgram(env, program, viewport = { width: 1500, height: 900 }) {
+  const page = await env.browser.newPage();
+  await page.setViewport(viewport);
+  const seen = await watch(page);
   await page.goto(`${env.url}index.html#${program}`);
   await settled(page);
-  return { page, requests, errors };
+  return { page, ...seen };
 }
 
 /** Waits until no run is under way and the terminal has drawn everything written. */
