@@ -46,14 +46,24 @@ test("Fibonacci's table appears line by line while it is computed", async () => 
   await page.close();
 });
 
-test("datecalc answers a typed date", async () => {
-  const { page } = await openProgram(env, "datecalc");
-  await typeLine(page, "24.12.2010");
-  const expected = goldenStdout("datecalc", "christmas_2010").replace("(dd-mm-yyyy): ", "(dd-mm-yyyy): 24.12.2010\n");
-  assert.deepEqual(await screen(page), screenLines(expected).map(expandTabs));
-  assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
-  await page.close();
-});
+// A program that reads: what is typed is echoed after the prompt that asked for it.
+const dialogues = [
+  { program: "datecalc", name: "christmas_2010", typed: [["(dd-mm-yyyy): ", "24.12.2010"]] },
+  { program: "rostersort", name: "answer_n", typed: [["löschen willst: ", "54879"], ["(j/n) ", "n"]] },
+];
+for (const { program, name, typed } of dialogues) {
+  test(`${program} answers what is typed as in ${name}.case`, async () => {
+    const { page } = await openProgram(env, program);
+    let expected = goldenStdout(program, name);
+    for (const [prompt, line] of typed) {
+      await typeLine(page, line);
+      expected = expected.replace(prompt, `${prompt}${line}\n`);
+    }
+    assert.deepEqual(await screen(page), screenLines(expected).map(expandTabs));
+    assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
+    await page.close();
+  });
+}
 
 /** `line` as a terminal shows it: each tab moves on to the next multiple of 8 columns. */
 function expandTabs(line) {
