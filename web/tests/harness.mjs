@@ -3,9 +3,12 @@
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve } from "node:path";
+import { delimiter, extname, join, normalize, resolve } from "node:path";
 import { after, before } from "node:test";
 import puppeteer from "puppeteer-core";
+
+/** The exit status CTest takes for a skipped test. */
+const SKIPPED = 77;
 
 const TYPES = {
   ".html": "text/html; charset=utf-8",
@@ -46,9 +49,16 @@ export function serve(folder) {
   });
 }
 
-/** Chromium: $CHROMIUM, else /usr/bin/chromium. */
-function chromium() {
-  return process.env.CHROMIUM ?? "/usr/bin/chromium";
+/** Chromium: $CHROMIUM, else /usr/bin/chromium, else chromium or chromium-browser on PATH. */
+export function chromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  const folders = ["/usr/bin", ...(process.env.PATH ?? "").split(delimiter)];
+  for (const folder of folders) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      if (folder && existsSync(join(folder, name))) return join(folder, name);
+    }
+  }
+  return undefined;
 }
 
 /** Launches headless Chromium with a fresh profile; resolves to { browser, close }. */
@@ -207,6 +217,10 @@ export async function endInput(page) {
 export function withBrowser() {
   const env = {};
   before(async () => {
+    if (!chromium()) {
+      console.log("SKIPPED: no Chromium (set CHROMIUM to its path)");
+      process.exit(SKIPPED);
+    }
     Object.assign(env, await start());
   });
   after(async () => {
