@@ -26,7 +26,7 @@ function escapeHtml(text) {
   return text.replaceAll("&", "&amp;").replaceAll("<", "&lt;").replaceAll(">", "&gt;");
 }
 
-// One blob: URL per module, its relative imports rewritten to the URLs of the modules it
+// One blob: URL per module, its relative imports (static and dynamic) rewritten to the URLs of the modules it
 // imports, made before it. Runs in the page and in the worker: a worker started from a blob:
 // URL of a file:// page must be a classic script, and can import only blob: URLs of its own.
 const MODULE_URLS = `
@@ -35,7 +35,7 @@ function moduleUrls(files) {
   const resolve = (from, specifier) => new URL(specifier, "file:///" + from).pathname.slice(1);
   const moduleUrl = (path) => {
     if (!urls[path]) {
-      const text = files[path].replace(/(\\bfrom\\s*)(["'])(\\.\\.?\\/[^"']+)\\2/g,
+      const text = files[path].replace(/(\\bfrom\\s*|\\bimport\\s*\\(\\s*)(["'])(\\.\\.?\\/[^"']+)\\2/g,
         (match, from, quote, specifier) => from + quote + moduleUrl(resolve(path, specifier)) + quote);
       urls[path] = URL.createObjectURL(new Blob([text], { type: "text/javascript" }));
     }

@@ -4,7 +4,6 @@
 // line more. The programs are deterministic, so each run repeats the previous one's output
 // byte for byte before it goes on; only what lies beyond that is sent to the page.
 import { WASI, ConsoleStdout, wasi } from "../vendor/browser_wasi_shim/index.js";
-import { instance as vizInstance } from "../vendor/viz/viz.js";
 
 /** Thrown out of fd_read to end a run that waits for input nobody has typed yet. */
 class WaitingForInput extends Error {}
@@ -197,7 +196,8 @@ const output = new ReplayedOutput();
 const stream = new OutputStream();
 let session = null;
 let module = null;
-let viz = null;
+// Graphviz is large; it loads beside the first run instead of before it.
+const viz = import("../vendor/viz/viz.js").then((module) => module.instance());
 
 /** Runs `module` once; returns how the run ended and the pictures it wrote. */
 function runOnce(message) {
@@ -229,9 +229,9 @@ function runOnce(message) {
 
 async function render(pictures) {
   if (pictures.length === 0) return [];
-  viz ??= await vizInstance();
+  const graphviz = await viz;
   return pictures.map((picture) => {
-    const rendered = viz.render(picture.dot, { format: "svg" });
+    const rendered = graphviz.render(picture.dot, { format: "svg" });
     const svg = rendered.status === "success" ? rendered.output : null;
     const { dot, ...rest } = picture;
     return { ...rest, svg, errors: rendered.errors.map((e) => e.message) };
