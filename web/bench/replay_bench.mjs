@@ -40,16 +40,18 @@ async function enterAt(env, lines) {
   await paste(page, typed.join("\n") + "\n");
   const reply = [];
   const picture = [];
+  const run = [];
   for (let i = 0; i < REPEATS; i++) {
     await typeLine(page, CYCLE[i % CYCLE.length]);
     await settled(page);
     const timing = await page.evaluate(() => window.lernprogramme.session.timings.at(-1));
     reply.push(timing.replyMs);
     picture.push(timing.pictureMs);
+    run.push(timing.runMs);
   }
   const held = await page.evaluate(() => window.lernprogramme.view.pictures.length);
   await page.close();
-  return { reply, picture, held };
+  return { reply, picture, run, held };
 }
 
 const env = await start();
@@ -58,9 +60,10 @@ try {
   console.log(`dlistmenu, ${REPEATS} runs each, median (max)`);
   console.log(`page load to first prompt:          ${format(median(load))} (${format(Math.max(...load))})`);
   for (const lines of LINE_COUNTS) {
-    const { reply, picture, held } = await enterAt(env, lines);
+    const { reply, picture, run, held } = await enterAt(env, lines);
     console.log(`Enter at ${String(lines).padStart(4)} lines, to the reply:  ${format(median(reply))} (${format(Math.max(...reply))})`);
     console.log(`Enter at ${String(lines).padStart(4)} lines, to the picture: ${format(median(picture))} (${format(Math.max(...picture))})  [${held} pictures held]`);
+    console.log(`  of which the run in the worker:      ${format(median(run))} (${format(Math.max(...run))})`);
   }
 } finally {
   await env.close();
