@@ -246,7 +246,14 @@ onmessage = async ({ data }) => {
     output.clear();
   }
   const started = performance.now();
-  const { pictures, ...end } = runOnce(data);
+  let result;
+  try {
+    result = runOnce(data);
+  } catch (error) {
+    // A picture line that is no JSON, say: the page must still hear that the run is over.
+    result = { state: "crashed", error: String(error), diverged: false, pictures: [] };
+  }
+  const { pictures, ...end } = result;
   postMessage({ type: "end", ...end, runMs: performance.now() - started, pictureCount: pictures.length });
   postMessage({ type: "pictures", pictures: await render(pictures) });
 };
