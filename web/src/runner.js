@@ -227,13 +227,18 @@ function runOnce(message) {
   return { ...end, diverged: output.diverged, pictures };
 }
 
+/** Each picture with its DOT rendered to SVG, or with the errors that stopped Graphviz. */
 async function render(pictures) {
   if (pictures.length === 0) return [];
-  const graphviz = await viz;
-  return pictures.map((picture) => {
-    const rendered = graphviz.render(picture.dot, { format: "svg" });
+  let graphviz;
+  try {
+    graphviz = await viz;
+  } catch (error) {
+    return pictures.map(({ dot, ...rest }) => ({ ...rest, svg: null, errors: [String(error)] }));
+  }
+  return pictures.map(({ dot, ...rest }) => {
+    const rendered = graphviz.render(dot, { format: "svg" });
     const svg = rendered.status === "success" ? rendered.output : null;
-    const { dot, ...rest } = picture;
     return { ...rest, svg, errors: rendered.errors.map((e) => e.message) };
   });
 }
