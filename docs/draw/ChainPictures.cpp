@@ -1,7 +1,6 @@
 #include "ChainPictures.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 std::string boxEntry(const Chain& chain, int id) {
@@ -34,11 +33,10 @@ std::string firstMissing(const Chain& before, const Chain& now) {
 std::string shownChoice(char abfrage) {
     const auto byte = static_cast<unsigned char>(abfrage);
     if (byte > 0x20 && byte < 0x7F) {
-        return std::string(1, abfrage);
+        return {abfrage};
     }
-    char code[5];
-    std::snprintf(code, sizeof code, "\\x%02X", byte);
-    return code;
+    const char* const digits = "0123456789ABCDEF";
+    return std::string("\\x") + digits[byte >> 4] + digits[byte & 0xF];
 }
 
 std::string stepLabel(int step, char abfrage, const std::string& carriedOut) {
@@ -65,4 +63,8 @@ void ChainPictures::add(Chain chain, const std::string& label) {
         return picture;
     });
     last = std::move(chain);
+}
+
+void ChainPictures::skip() {
+    stream.add([] { return Picture {}; });
 }

@@ -37,6 +37,11 @@ public:
     bool on() const { return stream.on(); }
     /// The number of the next picture.
     int count() const { return stream.count(); }
+    /// Whether the picture after the next one is drawn: only then does the next one need a
+    /// walk, as its chain is what that picture's choice started from.
+    bool walkNeeded() const { return stream.wants(stream.count() + 1); }
+    /// Counts the next picture without walking or drawing it.
+    void skip();
     /// The chain of the last picture; an empty one before the first.
     const Chain& before() const { return last; }
     /// Adds the picture of `chain` titled `label`: its DOT, its next walk and, for a doubly
@@ -53,10 +58,11 @@ private:
 /// types, so that only a broken chain is ever cut.
 constexpr int kPictureWalkSteps = 1000;
 
-/// The observer of a menu run over `Container` (members `head` and `tail`): walks it after
-/// each step and adds its picture to `pictures`, labelled by stepLabel with
-/// `carriedOut(abfrage, before, now)`, which is empty for a choice the menu does not have.
-/// Empty when `pictures` writes none, so that the run is the plain program's.
+/// The observer of a menu run over `Container` (members `head` and `tail`): after each step
+/// that `pictures` draws, and the one before it, walks the container and adds its picture,
+/// labelled by stepLabel with `carriedOut(abfrage, before, now)`, which is empty for a choice
+/// the menu does not have; other steps are only counted. Empty when `pictures` writes none,
+/// so that the run is the plain program's.
 template <typename Container, typename CarriedOut>
 std::function<void(const Container&, char)> observeChain(ChainPictures& pictures, bool doubly,
                                                          CarriedOut carriedOut) {
@@ -64,6 +70,10 @@ std::function<void(const Container&, char)> observeChain(ChainPictures& pictures
         return {};
     }
     return [&pictures, doubly, carriedOut](const Container& container, char abfrage) {
+        if (!pictures.walkNeeded()) {
+            pictures.skip();
+            return;
+        }
         Chain now = walkChain(container.head, container.tail, doubly, kPictureWalkSteps);
         const std::string title =
             stepLabel(pictures.count(), abfrage, carriedOut(abfrage, pictures.before(), now));

@@ -1,6 +1,5 @@
 #include "PictureStream.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@ namespace {
 
 /// The picture channel a page opens beside standard input, output and error.
 constexpr int kPictureDescriptor = 3;
+
+constexpr const char* kHexDigits = "0123456789abcdef";
 
 /// The length of the UTF-8 character that starts at `at`, or 0 when the bytes there are none.
 std::size_t utf8Length(const std::string& text, std::size_t at) {
@@ -51,9 +52,7 @@ std::string escapedControl(unsigned char byte) {
     case '\r':
         return "\\r";
     default:
-        char code[7];
-        std::snprintf(code, sizeof code, "\\u%04x", byte);
-        return code;
+        return std::string("\\u00") + kHexDigits[byte >> 4] + kHexDigits[byte & 0xF];
     }
 }
 
@@ -111,7 +110,7 @@ PictureStream PictureStream::fromArguments(int argc, char** argv) {
 
 void PictureStream::add(const std::function<Picture()>& draw) {
     const int step = made++;
-    if (!on() || step < known) {
+    if (!wants(step)) {
         return;
     }
     const std::string line = pictureLine(step, draw());

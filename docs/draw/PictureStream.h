@@ -38,6 +38,8 @@ public:
     bool on() const { return fd >= 0; }
     /// How many pictures the run has made so far.
     int count() const { return made; }
+    /// Whether picture number `step` is one the stream draws and writes.
+    bool wants(int step) const { return on() && step >= known; }
     /// Counts the next picture; only when the reader lacks it, builds it with `draw` and
     /// writes its line at once, unbuffered, so that it is complete before the program reads
     /// on. A failed write is ignored: the descriptor may not exist.

@@ -24,6 +24,7 @@ namespace {
 
 std::vector<std::string> slotLines(const SortRun& run, const std::vector<int>& ids) {
     std::vector<std::string> lines;
+    lines.reserve(ids.size());
     for (const int id : ids) {
         lines.push_back(recordLine(run, id));
     }

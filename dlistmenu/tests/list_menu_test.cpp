@@ -1,0 +1,82 @@
+#include "List.h"
+#include "ListMenu.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// One call of the observer: the answer or choice it came after, and the numbers at the head
+/// and at the tail then (0 for an empty list).
+struct Ends {
+    char abfrage {0};
+    int head {0};
+    int tail {0};
+    bool operator==(const Ends& other) const {
+        return abfrage == other.abfrage && head == other.head && tail == other.tail;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Ends& ends) {
+    return out << "'" << ends.abfrage << "' " << ends.head << ".." << ends.tail;
+}
+
+struct Session {
+    const char* what;
+    std::string input;
+    std::vector<Ends> seen;
+};
+
+const std::string udo = "Udo Falk\n02.02.2002\nPlatz 2\n999\n";
+
+// The sample fill leaves Ewald Kuhlmann (34567) at the head, Hanno Zimmermann (12345) at the
+// tail.
+const std::vector<Session> sessions {
+    {"enqueuetail, dequeue, remove, listings",
+     "n\n6\n" + udo + "2\n5\n34567\n5\n1\n3\n4\n7\n",
+     {{'n', 34567, 12345},
+      {'6', 34567, 999},
+      {'2', 34567, 12345},
+      {'5', 23456, 12345},
+      {'5', 23456, 12345},
+      {'3', 23456, 12345},
+      {'4', 23456, 12345},
+      {'7', 23456, 12345}}},
+    {"own fill, enqueuehead, wrong choice",
+     "j\n1\n" + udo + "x\n",
+     {{'j', 0, 0}, {'1', 999, 999}, {'x', 999, 999}}},
+    {"the number of choice 5 cut off", "n\n5\n", {{'n', 34567, 12345}}},
+    {"an entry cut off", "n\n6\nUdo Falk\n02.02.2002\n", {{'n', 34567, 12345}}},
+};
+
+std::string run(const std::string& input, const ListObserver& observe) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    runListMenu(in, out, observe);
+    return out.str();
+}
+
+int matNrAt(const List::ListElem* elem) {
+    return elem == nullptr ? 0 : elem->data.matNr;
+}
+
+TEST(ListMenuObserver, SeesTheListAfterTheFillAndAfterEachChoiceCarriedOut) {
+    for (const Session& session : sessions) {
+        std::vector<Ends> seen;
+        run(session.input, [&](const List& list, char abfrage) {
+            seen.push_back({abfrage, matNrAt(list.head), matNrAt(list.tail)});
+        });
+        EXPECT_EQ(seen, session.seen) << session.what;
+    }
+}
+
+TEST(ListMenuObserver, ChangesNothingTheUserSees) {
+    for (const Session& session : sessions) {
+        EXPECT_EQ(run(session.input, [](const List&, char) {}), run(session.input, {}))
+            << session.what;
+    }
+}
+
+} // namespace
