@@ -44,6 +44,7 @@ function moduleOf(name) {
 
 let worker = null;
 let session = null;
+let starts = 0;
 
 function newWorker() {
   worker?.terminate();
@@ -52,17 +53,24 @@ function newWorker() {
 
 /** Starts `name` afresh in a cleared terminal. */
 async function start(name) {
+  // A later start (a click while this one loads) wins.
+  const started = ++starts;
   const program = programNamed(name) ?? programNamed(DEFAULT_PROGRAM);
   chooser.value = program.name;
   // A run under way cannot be interrupted inside the worker; a new worker replaces it.
   if (!worker || session?.busy) newWorker();
+  session?.close();
   session = null;
+  // What the old program wrote may still wait in the terminal's queue; it goes before the reset.
+  await new Promise((done) => term.write("", done));
+  if (started !== starts) return;
   term.reset();
   view.clear(program.pictures);
   status.textContent = "Das Programm wird geladen …";
   status.dataset.state = "loading";
   try {
     const module = await moduleOf(moduleName(program));
+    if (started !== starts) return;
     session = new ProgramSession({ program, module, worker, term, view, status });
   } catch (error) {
     status.textContent = `Das Programm ließ sich nicht laden: ${error.message}`;

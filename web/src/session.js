@@ -85,7 +85,7 @@ export class ProgramSession {
 
   /** Keys and pastes from the terminal; nothing after the program has ended. */
   type(data) {
-    if (!this.ended && !this.complete) this.discipline.receive(data);
+    if (!this.ended && !this.complete && !this.closed) this.discipline.receive(data);
   }
 
   add(lines) {
@@ -123,7 +123,13 @@ export class ProgramSession {
     this.sentModule = true;
   }
 
+  /** Ends the session: nothing it still receives reaches the terminal. */
+  close() {
+    this.closed = true;
+  }
+
   receive(message) {
+    if (this.closed) return;
     if (message.type === "output") this.show(message.bytes);
     else if (message.type === "end") this.end(message);
     else if (message.type === "pictures") this.draw(message.pictures);

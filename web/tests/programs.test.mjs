@@ -92,3 +92,18 @@ test("the fragment names the program; the chooser and Restart start one afresh",
   assert.equal(await page.$eval("#timeline-label", (label) => label.textContent), fresh);
   await page.close();
 });
+
+test("switching programs while Fibonacci still computes leaves none of its table behind", async () => {
+  const page = await env.browser.newPage();
+  await page.goto(`${env.url}index.html#Fibonacci`);
+  await page.waitForFunction(() => window.lernprogramme?.session?.busy && window.lernprogramme.term.buffer.active.length > 0);
+  await page.select("#program", "dlistmenu");
+  await page.waitForFunction(() => window.lernprogramme.session?.program.name === "dlistmenu");
+  await settled(page);
+  // Long enough for the old table to have finished, had its worker gone on.
+  await new Promise((done) => setTimeout(done, 3000));
+  assert.deepEqual(await screen(page), ["Wollen sie die Liste selbst fuellen? (j)/(n) "]);
+  await typeLine(page, "n");
+  assert.equal((await screen(page))[2], "Menue:");
+  await page.close();
+});
