@@ -40,7 +40,7 @@ export class LineDiscipline {
         }
         finished += this.line.join("");
         this.line = [];
-      } else if (char >= " ") {
+      } else if (char >= " " || char === "\t") {
         this.line.push(char);
         echoed += char;
       }
