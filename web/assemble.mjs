@@ -1,0 +1,125 @@
+// Assembles the static site: the page, its scripts, the files it imports from the npm
+// packages, their licences, and the programs.
+//
+//   node web/assemble.mjs <site folder> <folder with the .wasm programs> [node_modules folder]
+//
+// The programs are copied into <site>/programs/ unless they are there already. node_modules
+// defaults to web/node_modules.
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+/** What the page imports from each package, and the package's licence files. */
+const vendored = [
+  {
+    name: "@xterm/xterm",
+    folder: "xterm",
+    files: ["lib/xterm.mjs", "css/xterm.css"],
+    licences: ["LICENSE"],
+  },
+  {
+    name: "@bjorn3/browser_wasi_shim",
+    folder: "browser_wasi_shim",
+    files: ["debug.js", "fd.js", "fs_mem.js", "fs_opfs.js", "index.js", "strace.js", "wasi.js", "wasi_defs.js"].map(
+      (file) => `dist/${file}`,
+    ),
+    licences: ["LICENSE-MIT", "LICENSE-APACHE"],
+  },
+  // The package ships no licence file: its licence is the one package.json names, and the
+  // notice at the head of dist/viz.js names what it carries in object code.
+  { name: "@viz-js/viz", folder: "viz", files: ["dist/viz.js"], licences: [] },
+];
+
+const pageFiles = ["index.html", "favicon.svg", "style.css", "src/main.js", "src/programs.js", "src/session.js", "src/pictures.js", "src/runner.js"];
+
+/** A file's name in the site: .mjs becomes .js, which every static host serves as JavaScript. */
+function siteName(file) {
+  return file.split("/").pop().replace(/\.mjs$/, ".js");
+}
+
+function copy(from, to) {
+  mkdirSync(dirname(to), { recursive: true });
+  copyFileSync(from, to);
+}
+
+function headComment(file) {
+  const text = readFileSync(file, "utf8");
+  const end = text.indexOf("*/");
+  return text.startsWith("/*") && end !== -1 ? text.slice(0, end + 2) : "";
+}
+
+/** Copies each package's files and licences; returns the licence files written. */
+function vendor(site, modules) {
+  const written = [];
+  for (const pkg of vendored) {
+    const root = join(modules, pkg.name);
+    const meta = JSON.parse(readFileSync(join(root, "package.json"), "utf8"));
+    for (const file of pkg.files) copy(join(root, file), join(site, "vendor", pkg.folder, siteName(file)));
+    for (const licence of pkg.licences) {
+      const target = `${pkg.folder}-${licence}.txt`;
+      copy(join(root, licence), join(site, "licenses", target));
+      written.push({ pkg: meta, file: target });
+    }
+    if (pkg.licences.length === 0) {
+      const target = `${pkg.folder}-NOTICE.txt`;
+      const notice =
+        `${meta.name} ${meta.version}\nLicence named in its package.json: ${meta.license}\n` +
+        `${meta.repository?.url ?? ""}\n\nThe notice at the head of ${pkg.files[0]}:\n\n` +
+        headComment(join(root, pkg.files[0])) +
+        "\n";
+      mkdirSync(join(site, "licenses"), { recursive: true });
+      writeFileSync(join(site, "licenses", target), notice);
+      written.push({ pkg: meta, file: target });
+    }
+  }
+  return written;
+}
+
+function licenceIndex(site, written) {
+  const items = written
+    .map(({ pkg, file }) => `<li>${pkg.name} ${pkg.version} (${pkg.license}): <a href="${file}">${file}</a></li>`)
+    .join("\n      ");
+  writeFileSync(
+    join(site, "licenses", "index.html"),
+    `<!doctype html>
+<html lang="de">
+  <head>
+    <meta charset="utf-8" />
+    <meta http-equiv="Content-Security-Policy" content="default-src 'self'" />
+    <title>Lizenzen</title>
+  </head>
+  <body>
+    <h1>Die Lizenzen der Pakete, die diese Seite mitbringt</h1>
+    <ul>
+      ${items}
+    </ul>
+  </body>
+</html>
+`,
+  );
+}
+
+function programs(site, from) {
+  const target = join(site, "programs");
+  if (resolve(from) === resolve(target)) return;
+  for (const file of readdirSync(from).filter((f) => f.endsWith(".wasm"))) copy(join(from, file), join(target, file));
+}
+
+function main([site, programsFrom, modules = join(here, "node_modules")]) {
+  if (!site || !programsFrom) {
+    console.error("usage: node assemble.mjs <site folder> <programs folder> [node_modules folder]");
+    return 2;
+  }
+  if (!existsSync(modules)) {
+    console.error(`${modules} is missing: run npm ci first`);
+    return 1;
+  }
+  for (const file of pageFiles) copy(join(here, file), join(site, file));
+  licenceIndex(site, vendor(site, modules));
+  programs(site, programsFrom);
+  return 0;
+}
+
+process.exitCode = main(process.argv.slice(2));

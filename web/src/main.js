@@ -1,0 +1,103 @@
+// The page: the program chooser, the terminal, the status line and the pictures.
+import { Terminal } from "../vendor/xterm/xterm.js";
+import { moduleName, programs, programNamed } from "./programs.js";
+import { ProgramSession } from "./session.js";
+import { PictureView } from "./pictures.js";
+
+const DEFAULT_PROGRAM = "dlistmenu";
+const chooser = document.querySelector("#program");
+const status = document.querySelector("#status");
+const view = new PictureView(document.querySelector("#picture-panel"));
+const term = new Terminal({
+  cols: 82,
+  rows: 30,
+  scrollback: 100000,
+  convertEol: true,
+  cursorBlink: true,
+  fontFamily: "DejaVu Sans Mono, Liberation Mono, monospace",
+  fontSize: 13,
+});
+term.open(document.querySelector("#terminal"));
+
+/** A file of the site; the self-contained page hands in its embedded files as blob: URLs. */
+function fileUrl(path) {
+  return globalThis.lernprogrammeFiles?.[path] ?? new URL(`../${path}`, import.meta.url);
+}
+
+// Each program is compiled once; every run instantiates it afresh.
+const modules = new Map();
+function moduleOf(name) {
+  if (!modules.has(name)) {
+    const url = fileUrl(`programs/${name}.wasm`);
+    modules.set(
+      name,
+      fetch(url)
+        .then((response) => {
+          if (!response.ok) throw new Error(`${name}.wasm: ${response.status}`);
+          return response.arrayBuffer();
+        })
+        .then((bytes) => WebAssembly.compile(bytes)),
+    );
+  }
+  return modules.get(name);
+}
+
+let worker = null;
+let session = null;
+let starts = 0;
+
+function newWorker() {
+  worker?.terminate();
+  worker = globalThis.lernprogrammeNewWorker?.() ?? new Worker(fileUrl("src/runner.js"), { type: "module" });
+}
+
+/** Starts `name` afresh in a cleared terminal. */
+async function start(name) {
+  // A later start (a click while this one loads) wins.
+  const started = ++starts;
+  const program = programNamed(name) ?? programNamed(DEFAULT_PROGRAM);
+  chooser.value = program.name;
+  // A run under way cannot be interrupted inside the worker; a new worker replaces it.
+  if (!worker || session?.busy) newWorker();
+  session?.close();
+  session = null;
+  // What the old program wrote may still wait in the terminal's queue; it goes before the reset.
+  await new Promise((done) => term.write("", done));
+  if (started !== starts) return;
+  term.reset();
+  view.clear(program.pictures);
+  status.textContent = "Das Programm wird geladen …";
+  status.dataset.state = "loading";
+  try {
+    const module = await moduleOf(moduleName(program));
+    if (started !== starts) return;
+    session = new ProgramSession({ program, module, worker, term, view, status });
+  } catch (error) {
+    status.textContent = `Das Programm ließ sich nicht laden: ${error.message}`;
+    status.dataset.state = "crashed";
+  }
+  term.focus();
+}
+
+function nameInFragment() {
+  return decodeURIComponent(location.hash.slice(1));
+}
+
+for (const program of programs) chooser.add(new Option(program.title, program.name));
+chooser.addEventListener("change", () => {
+  location.hash = chooser.value;
+});
+window.addEventListener("hashchange", () => start(nameInFragment()));
+document.querySelector("#restart").addEventListener("click", () => start(chooser.value));
+term.onData((data) => session?.type(data));
+
+// What the browser tests and the benchmark look at.
+window.lernprogramme = {
+  term,
+  view,
+  get session() {
+    return session;
+  },
+};
+
+start(nameInFragment());

@@ -1,0 +1,230 @@
+// What the browser tests and the benchmark share: the site served on 127.0.0.1, headless
+// Chromium driven by puppeteer-core, and the page's terminal and picture read back.
+import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { delimiter, extname, join, normalize, resolve } from "node:path";
+import { after, before } from "node:test";
+import puppeteer from "puppeteer-core";
+
+/** The exit status CTest takes for a skipped test. */
+const SKIPPED = 77;
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".mjs": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".wasm": "application/wasm",
+  ".txt": "text/plain; charset=utf-8",
+  ".png": "image/png",
+  ".svg": "image/svg+xml",
+};
+
+/** The site folder: the first argument, $LERNPROGRAMME_SITE, or build/web/site. */
+export function siteFolder() {
+  const folder = resolve(process.argv[2] ?? process.env.LERNPROGRAMME_SITE ?? "build/web/site");
+  if (!existsSync(join(folder, "index.html"))) throw new Error(`no site in ${folder}`);
+  return folder;
+}
+
+/** Serves `folder` on a free port of 127.0.0.1; resolves to { url, close }. */
+export function serve(folder) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
+    let file = normalize(join(folder, path));
+    if (file.startsWith(folder) && existsSync(file) && statSync(file).isDirectory()) file = join(file, "index.html");
+    if (!file.startsWith(folder) || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" });
+    createReadStream(file).pipe(response);
+  });
+  return new Promise((done) => {
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      done({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((closed) => server.close(closed)) });
+    });
+  });
+}
+
+/** Chromium: $CHROMIUM, else /usr/bin/chromium, else chromium or chromium-browser on PATH. */
+export function chromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  const folders = ["/usr/bin", ...(process.env.PATH ?? "").split(delimiter)];
+  for (const folder of folders) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      if (folder && existsSync(join(folder, name))) return join(folder, name);
+    }
+  }
+  return undefined;
+}
+
+/** Launches headless Chromium with a fresh profile; resolves to { browser, close }. */
+export async function launch() {
+  const profile = mkdtempSync(join(tmpdir(), "lernprogramme-chromium-"));
+  const args = [
+    "--headless",
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    `--user-data-dir=${profile}`,
+  ];
+  // Chromium's sandbox refuses to run as root.
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({ executablePath: chromium(), headless: true, args, pipe: true });
+  return {
+    browser,
+    async close() {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Serves the site and starts the browser; `close` stops both. */
+export async function start() {
+  const site = siteFolder();
+  const server = await serve(site);
+  const chrome = await launch();
+  return {
+    site,
+    url: server.url,
+    browser: chrome.browser,
+    async close() {
+      await chrome.close();
+      await server.close();
+    },
+  };
+}
+
+/** Records every request `page` makes and every error it throws, logs or has refused. */
+export async function watch(page) {
+  const requests = [];
+  const errors = [];
+  page.on("request", (request) => requests.push(request.url()));
+  page.on("pageerror", (error) => errors.push(String(error)));
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(message.text());
+  });
+  // Whatever the Content-Security-Policy refuses counts as an error too.
+  await page.exposeFunction("reportViolation", (text) => errors.push(text));
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener("securitypolicyviolation", (event) =>
+      window.reportViolation(`CSP refused ${event.blockedURI} (${event.violatedDirective})`),
+    );
+  });
+  return { requests, errors };
+}
+
+/**
+ * Opens the page at `#program` in a new tab, watched. Resolves once the program's first
+ * run has ended or waits for input.
+ */
+export async function openProgram(env, program, viewport = { width: 1500, height: 900 }) {
+  const page = await env.browser.newPage();
+  await page.setViewport(viewport);
+  const seen = await watch(page);
+  await page.goto(`${env.url}index.html#${program}`);
+  await settled(page);
+  return { page, ...seen };
+}
+
+/** Waits until no run is under way and the terminal has drawn everything written. */
+export async function settled(page, timeout = 60000) {
+  await page.waitForFunction(
+    () => {
+      const app = window.lernprogramme;
+      return app?.session && !app.session.busy && app.session.timing !== undefined;
+    },
+    { timeout, polling: 20 },
+  );
+  await page.evaluate(() => new Promise((done) => window.lernprogramme.term.write("", done)));
+}
+
+/** Types `text` and Enter into the terminal, as a user does, and waits for the reply. */
+export async function typeLine(page, text) {
+  await page.focus("#terminal textarea");
+  await page.keyboard.type(text);
+  await page.keyboard.press("Enter");
+  await settled(page);
+}
+
+/** The terminal's screen: every line of the buffer, wrapped lines joined, trailing empty lines dropped. */
+export function screen(page) {
+  return page.evaluate(() => {
+    const buffer = window.lernprogramme.term.buffer.active;
+    const lines = [];
+    for (let i = 0; i < buffer.length; i++) {
+      const line = buffer.getLine(i);
+      const text = line.translateToString(true);
+      if (line.isWrapped && lines.length > 0) lines[lines.length - 1] += text;
+      else lines.push(text);
+    }
+    while (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
+    return lines;
+  });
+}
+
+/** The picture's text alternative: the lists it names, and its caption. */
+export function pictureText(page) {
+  return page.evaluate(() => {
+    const text = document.querySelector("#picture #picture-text");
+    const items = (name) => {
+      const list = text.querySelector(`ol.${name}`);
+      return list ? [...list.querySelectorAll("li")].map((li) => li.textContent) : undefined;
+    };
+    return {
+      caption: text.querySelector(".caption")?.textContent,
+      next: items("next"),
+      prev: items("prev"),
+      slots: items("slots"),
+      svg: document.querySelector("#picture svg") !== null,
+    };
+  });
+}
+
+/** The status line below the terminal. */
+export function statusLine(page) {
+  return page.$eval("#status", (element) => ({ text: element.textContent, state: element.dataset.state }));
+}
+
+/** The requests that left the site's folder; none are allowed. */
+export function foreignRequests(env, requests) {
+  return requests.filter((url) => !url.startsWith(env.url));
+}
+
+/** Pastes `text` into the terminal as the clipboard does, and waits for the reply. */
+export async function paste(page, text) {
+  await page.evaluate((pasted) => window.lernprogramme.term.paste(pasted), text);
+  await settled(page);
+}
+
+/** Presses Ctrl-D in the terminal and waits for the reply. */
+export async function endInput(page) {
+  await page.focus("#terminal textarea");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("d");
+  await page.keyboard.up("Control");
+  await settled(page);
+}
+
+/** Serves the site and starts the browser before a file's tests, stops both after them. */
+export function withBrowser() {
+  const env = {};
+  before(async () => {
+    if (!chromium()) {
+      console.log("SKIPPED: no Chromium (set CHROMIUM to its path)");
+      process.exit(SKIPPED);
+    }
+    Object.assign(env, await start());
+  });
+  after(async () => {
+    await env.close?.();
+  });
+  return env;
+}

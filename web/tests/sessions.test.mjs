@@ -1,0 +1,40 @@
+// The menu programs' terminal sessions, typed into the page: the screen must be the one the
+// pseudo-terminal test expects, and after every step the picture must show the records the
+// program itself lists with choices 3 and 4.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { test } from "node:test";
+import { foreignRequests, openProgram, pictureText, screen, statusLine, typeLine, withBrowser } from "./harness.mjs";
+import { expectedRecords, readSession, screenLines } from "./reference.mjs";
+
+const source = process.env.LERNPROGRAMME_SOURCE ?? process.cwd();
+const env = withBrowser();
+
+for (const program of ["stackmenu", "dlistmenu"]) {
+  test(`${program}: terminal.session typed into the page`, async () => {
+    const { steps, screen: expectedScreen } = readSession(join(source, program, "tests", "terminal.session"));
+    const { page, requests, errors } = await openProgram(env, program);
+    let shown = "";
+    let typed = "";
+    let records = null;
+    for (const step of steps) {
+      shown += step.shown;
+      assert.deepEqual(await screen(page), screenLines(shown), `screen before typing ${JSON.stringify(step.typed)}`);
+      if (step.typed === null) break;
+      await typeLine(page, step.typed);
+      shown += step.typed;
+      typed += `${step.typed}\n`;
+      // After the last choice the program has ended; its picture shows the records as before.
+      const listed = await expectedRecords(env.site, program, typed);
+      if (listed.next !== undefined) records = listed;
+      const picture = await pictureText(page);
+      assert.ok(picture.svg, `a drawing after ${JSON.stringify(step.typed)}`);
+      assert.deepEqual({ next: picture.next, prev: picture.prev }, { prev: undefined, ...records }, `records after ${JSON.stringify(typed)}`);
+    }
+    assert.deepEqual(await screen(page), expectedScreen);
+    assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
+    assert.deepEqual(errors, []);
+    assert.deepEqual(foreignRequests(env, requests), []);
+    await page.close();
+  });
+}
