@@ -295,3 +295,28 @@ def visible(line):
         else:
             out.append(ch)
     return "".join(out)
+
+
+def main(argv):
+    """`casefile.py session FILE`: the session's steps as JSON, for readers in other languages
+    (the web page's browser tests), so that the format has this one parser."""
+    import json
+    import sys
+    if len(argv) != 3 or argv[1] != "session":
+        print("usage: casefile.py session FILE", file=sys.stderr)
+        return 2
+    try:
+        session = read_session(argv[2])
+    except (CaseError, OSError) as error:
+        print(f"casefile.py: {error}", file=sys.stderr)
+        return 2
+    steps = [{"shown": shown.decode("utf-8"),
+              "typed": None if typed is None else typed.decode("utf-8")}
+             for shown, typed in session.steps]
+    json.dump({"steps": steps}, sys.stdout, ensure_ascii=False)
+    return 0
+
+
+if __name__ == "__main__":
+    import sys
+    sys.exit(main(sys.argv))

@@ -1,6 +1,7 @@
 // What the page's answers are checked against: the same .wasm run under node's own WASI with
 // its input from a file, as at a shell with input redirected, and the session files of the
 // pseudo-terminal tests.
+import { execFileSync } from "node:child_process";
 import { closeSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -70,24 +71,16 @@ function count(text, heading) {
 }
 
 /**
- * A session file: the screen as the user sees it, what is typed written as {{...}}, "#"
- * lines left out. Returns the steps, each the text the program writes and then what is
- * typed (null after the last), and the whole screen as lines.
+ * The terminal session of `program` in the source tree `source`, read by the project's one
+ * reader of the case format (check/casefile.py): the steps, each the text the program writes
+ * and then what is typed (null after the last), and the whole screen as lines.
  */
-export function readSession(path) {
-  const text = readFileSync(path, "utf8")
-    .split(/(?<=\n)/)
-    .filter((line) => !line.startsWith("#"))
-    .join("");
-  const typed = /\{\{(.*?)\}\}/g;
-  const steps = [];
-  let position = 0;
-  for (const match of text.matchAll(typed)) {
-    steps.push({ shown: text.slice(position, match.index), typed: match[1] });
-    position = match.index + match[0].length;
-  }
-  steps.push({ shown: text.slice(position), typed: null });
-  return { steps, screen: screenLines(text.replace(typed, "$1")) };
+export function readSession(source, program) {
+  const path = join(source, program, "tests", "terminal.session");
+  const reader = join(source, "check", "casefile.py");
+  const { steps } = JSON.parse(execFileSync("python3", [reader, "session", path], { encoding: "utf8" }));
+  const screen = steps.map((step) => step.shown + (step.typed ?? "")).join("");
+  return { steps, screen: screenLines(screen) };
 }
 
 /** `text` as terminal lines, trailing empty lines dropped, as the harness reads the screen. */

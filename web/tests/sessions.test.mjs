@@ -2,7 +2,6 @@
 // pseudo-terminal test expects, and after every step the picture must show the records the
 // program itself lists with choices 3 and 4.
 import assert from "node:assert/strict";
-import { join } from "node:path";
 import { test } from "node:test";
 import { foreignRequests, openProgram, pictureText, screen, statusLine, typeLine, withBrowser } from "./harness.mjs";
 import { expectedRecords, readSession, screenLines } from "./reference.mjs";
@@ -12,7 +11,7 @@ const env = withBrowser();
 
 for (const program of ["stackmenu", "dlistmenu"]) {
   test(`${program}: terminal.session typed into the page`, async () => {
-    const { steps, screen: expectedScreen } = readSession(join(source, program, "tests", "terminal.session"));
+    const { steps, screen: expectedScreen } = readSession(source, program);
     const { page, requests, errors } = await openProgram(env, program);
     let shown = "";
     let typed = "";
