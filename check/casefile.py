@@ -297,23 +297,31 @@ def visible(line):
     return "".join(out)
 
 
+def as_json(path, kind):
+    """A case's sections and status, or a session's steps, as JSON-ready values."""
+    text = lambda data: data.decode("utf-8", errors="replace")
+    if kind == "case":
+        case = read_case(path)
+        return {"status": case.status,
+                **{name: text(data) for name, data in case.sections.items()}}
+    return {"steps": [{"shown": text(shown), "typed": None if typed is None else text(typed)}
+                      for shown, typed in read_session(path).steps]}
+
+
 def main(argv):
-    """`casefile.py session FILE`: the session's steps as JSON, for readers in other languages
-    (the web page's browser tests), so that the format has this one parser."""
+    """`casefile.py case|session FILE`: the file as JSON, for readers in other languages (the
+    web page's browser tests), so that the format has this one parser."""
     import json
     import sys
-    if len(argv) != 3 or argv[1] != "session":
-        print("usage: casefile.py session FILE", file=sys.stderr)
+    if len(argv) != 3 or argv[1] not in ("case", "session"):
+        print("usage: casefile.py case|session FILE", file=sys.stderr)
         return 2
     try:
-        session = read_session(argv[2])
+        value = as_json(argv[2], argv[1])
     except (CaseError, OSError) as error:
         print(f"casefile.py: {error}", file=sys.stderr)
         return 2
-    steps = [{"shown": shown.decode("utf-8"),
-              "typed": None if typed is None else typed.decode("utf-8")}
-             for shown, typed in session.steps]
-    json.dump({"steps": steps}, sys.stdout, ensure_ascii=False)
+    json.dump(value, sys.stdout, ensure_ascii=False)
     return 0
 
 

@@ -1,22 +1,14 @@
 // The programs without a menu load and answer in the page as their golden cases say; the
 // fragment names the program, the chooser switches it, Restart starts it afresh.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import { test } from "node:test";
 import { foreignRequests, openProgram, screen, settled, statusLine, typeLine, withBrowser } from "./harness.mjs";
-import { screenLines } from "./reference.mjs";
+import { readCase, screenLines } from "./reference.mjs";
 
-const source = process.env.LERNPROGRAMME_SOURCE ?? process.cwd();
 const env = withBrowser();
 
-/** A golden case's stdout section. */
-function goldenStdout(program, name) {
-  const text = readFileSync(join(source, program, "tests", `${name}.case`), "utf8");
-  const start = text.indexOf("--- stdout\n") + "--- stdout\n".length;
-  const end = text.indexOf("\n--- ", start);
-  return text.slice(start, end === -1 ? undefined : end + 1);
-}
+/** A golden case's standard output. */
+const goldenStdout = (program, name) => readCase(program, name).stdout;
 
 // Each table program's whole output is its screen; stacksort draws pictures beside it.
 for (const [program, name] of [["fibloop", "table"], ["Fakultaet", "table"], ["stacksort", "listing"]]) {

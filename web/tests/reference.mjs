@@ -1,32 +1,30 @@
-// What the page's answers are checked against: the same .wasm run under node's own WASI with
-// its input from a file, as at a shell with input redirected, and the session files of the
-// pseudo-terminal tests.
-import { execFileSync } from "node:child_process";
-import { closeSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+// What the page's answers are checked against: the same .wasm run under node's own WASI by
+// testing/wasi_run.mjs, as the web build's golden cases run it, with its input from a pipe, and
+// the case and session files, read by check/casefile.py, the one reader of their format.
+import { execFileSync, spawnSync } from "node:child_process";
 import { join } from "node:path";
-import { WASI } from "node:wasi";
 
-const compiled = new Map();
+/** The source tree: CTest names it; by hand, the folder the tests are run from. */
+export const source = process.env.LERNPROGRAMME_SOURCE ?? process.cwd();
 
-/** Runs `<site>/programs/<program>.wasm` with `stdin` (a string); resolves to its stdout. */
-export async function runReference(site, program, stdin) {
+/** Runs `<site>/programs/<program>.wasm` with `stdin` (a string); returns its stdout. */
+export function runReference(site, program, stdin) {
+  const runner = join(source, "testing", "wasi_run.mjs");
   const file = join(site, "programs", `${program}.wasm`);
-  if (!compiled.has(file)) compiled.set(file, WebAssembly.compile(readFileSync(file)));
-  const module = await compiled.get(file);
-  const folder = mkdtempSync(join(tmpdir(), "lernprogramme-reference-"));
-  try {
-    writeFileSync(join(folder, "in"), stdin);
-    const input = openSync(join(folder, "in"), "r");
-    const output = openSync(join(folder, "out"), "w");
-    const wasi = new WASI({ version: "preview1", args: [program], env: {}, stdin: input, stdout: output, returnOnExit: true });
-    wasi.start(await WebAssembly.instantiate(module, wasi.getImportObject()));
-    closeSync(input);
-    closeSync(output);
-    return readFileSync(join(folder, "out"), "utf8");
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
+  const run = spawnSync(process.execPath, ["--no-warnings", runner, file], { input: stdin, encoding: "utf8" });
+  if (run.error) throw run.error;
+  return run.stdout;
+}
+
+/** `file` (a case or session file under the source tree) as check/casefile.py reads it. */
+function readCaseFile(kind, file) {
+  const reader = join(source, "check", "casefile.py");
+  return JSON.parse(execFileSync("python3", [reader, kind, join(source, file)], { encoding: "utf8" }));
+}
+
+/** Golden case `name` of `program`: its sections (stdin, stdout, stderr) and status. */
+export function readCase(program, name) {
+  return readCaseFile("case", join(program, "tests", `${name}.case`));
 }
 
 const LISTING = /^(.*), MatNr\. (-?\d+) geb\. am /;
@@ -71,14 +69,11 @@ function count(text, heading) {
 }
 
 /**
- * The terminal session of `program` in the source tree `source`, read by the project's one
- * reader of the case format (check/casefile.py): the steps, each the text the program writes
- * and then what is typed (null after the last), and the whole screen as lines.
+ * The terminal session of `program`: the steps, each the text the program writes and then
+ * what is typed (null after the last), and the whole screen as lines.
  */
-export function readSession(source, program) {
-  const path = join(source, program, "tests", "terminal.session");
-  const reader = join(source, "check", "casefile.py");
-  const { steps } = JSON.parse(execFileSync("python3", [reader, "session", path], { encoding: "utf8" }));
+export function readSession(program) {
+  const { steps } = readCaseFile("session", join(program, "tests", "terminal.session"));
   const screen = steps.map((step) => step.shown + (step.typed ?? "")).join("");
   return { steps, screen: screenLines(screen) };
 }

@@ -6,12 +6,11 @@ import { test } from "node:test";
 import { foreignRequests, openProgram, pictureText, screen, statusLine, typeLine, withBrowser } from "./harness.mjs";
 import { expectedRecords, readSession, screenLines } from "./reference.mjs";
 
-const source = process.env.LERNPROGRAMME_SOURCE ?? process.cwd();
 const env = withBrowser();
 
 for (const program of ["stackmenu", "dlistmenu"]) {
   test(`${program}: terminal.session typed into the page`, async () => {
-    const { steps, screen: expectedScreen } = readSession(source, program);
+    const { steps, screen: expectedScreen } = readSession(program);
     const { page, requests, errors } = await openProgram(env, program);
     let shown = "";
     let typed = "";
