@@ -210,7 +210,12 @@ def line_hints(w, g):
     if g.replace(b"\r\n", b"\n") == w:
         return ["the line ends in a carriage return (\\r\\n, CRLF): write \\n alone"]
     if g.rstrip(b" \t\n") == w.rstrip(b" \t\n") and g.endswith(b"\n") == w.endswith(b"\n"):
-        return ["blanks or tabs at the end of the line differ from the case"]
+        body = w.rstrip(b"\n")
+        if len(g.rstrip(b"\n")) < len(body):
+            ending = visible(body[len(body.rstrip(b" \t")):])
+            return ["blanks or tabs at the end of the line are missing: the case ends it in "
+                    f'"{ending}" (a prompt\'s last blank?)']
+        return ["blanks or tabs at the end of the line that the case does not have"]
     if blanks_as_one(g) == blanks_as_one(w):
         if b"\t" in w and b"\t" not in g:
             return ["blanks where the case has a tab (\\t)"]

@@ -58,7 +58,8 @@ class LineHints(unittest.TestCase):
     def test_hints(self):
         table = [
             (b"a\n", b"a\r\n", "carriage return (\\r\\n, CRLF)"),
-            (b"a b\n", b"a b  \n", "blanks or tabs at the end of the line"),
+            (b"a b\n", b"a b  \n", "blanks or tabs at the end of the line that the case does not"),
+            (b"(j/n) \n", b"(j/n)\n", 'blanks or tabs at the end of the line are missing: the case ends it in " "'),
             (b"Tage:\t\t5\n", b"Tage:  5\n", "blanks where the case has a tab"),
             (b"Tage:  5\n", b"Tage:\t5\n", "a tab (\\t) where the case has blanks"),
             ("Grüße\n".encode(), b"Gruesse\n", 'written out as "ue", "oe" or "ae"'),
