@@ -33,4 +33,9 @@ if(PYTHON_TESTS_ENABLED)
            COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/testing/pictures_check.py"
                    "--wrapper=${wrapper}" "${PROJECT_BINARY_DIR}/bin")
   set_tests_properties(pictures.descriptor3 PROPERTIES LABELS pictures)
+  # A slow pipe on standard input and a full one on standard output, waited for as natively.
+  add_test(NAME golden.wasi_pipes
+           COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/testing/wasi_pipes_check.py"
+                   "--wrapper=${wrapper}" "${PROJECT_BINARY_DIR}/bin")
+  set_tests_properties(golden.wasi_pipes PROPERTIES LABELS golden)
 endif()

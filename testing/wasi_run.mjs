@@ -10,8 +10,13 @@
 // exist for the program. --arg <word>: an argument for the program, put before those after
 // the program's name (so that a wrapper command can carry one).
 import { closeSync, openSync, readFileSync, writeSync } from "node:fs";
-import { argv, exit } from "node:process";
 import { WASI } from "node:wasi";
+
+// The global process, never an import of node:process: importing it reads every property,
+// process.stdin and process.stdout among them, and that turns descriptors 0 and 1 non-blocking.
+// The program would then find a pipe that is not yet written as read failure and a full one as
+// write failure.
+const { argv, exit } = process;
 
 const kFd3 = 3;
 const kBadDescriptor = 8; // WASI errno EBADF
