@@ -952,7 +952,7 @@ def make_parser():
                         default=DEFAULT_TIMEOUT, help="seconds per run (default %(default)g)")
     parser.add_argument("--format", choices=FORMATS, default="text",
                         help="report format (default text)")
-    parser.add_argument("--jobs", metavar="N", type=positive(int), default=os.cpu_count() or 1,
+    parser.add_argument("--jobs", metavar="N", type=positive(int), default=usable_cores(),
                         help="runs at the same time (default: the machine's cores)")
     parser.add_argument("--points", metavar="CASE=N", type=points_option, action="append",
                         default=[], help="weight of a case (default its points header, or 1)")
@@ -1067,6 +1067,13 @@ def check_arguments(args):
         raise UsageError("--memcheck needs valgrind: install the package valgrind "
                          "(apt-get install valgrind)")
     args.points = dict(args.points)
+
+
+def usable_cores():
+    """The cores this process may run on: fewer than the machine has under taskset or a cpuset."""
+    if hasattr(os, "sched_getaffinity"):
+        return len(os.sched_getaffinity(0))
+    return os.cpu_count() or 1
 
 
 def main(argv=None, cases_root=None, out=None, err=None):
