@@ -1,6 +1,7 @@
 # Coverage (the coverage preset): every program and test is built with g++ --coverage; after a
 # test run, the target coverage prints the line and branch coverage of each source file of the
-# programs and writes it to docs/coverage.md, which is committed. Tests, fuzz targets and benchmarks are left out of the figures. Each CTest run
+# programs and writes it to docs/coverage.md, which is committed. Tests, fuzz targets, benchmarks
+# and the drawing library (pictures/, no part of any program) are left out of the figures. Each CTest run
 # starts from zero counts, so the figures are those of the last run.
 
 option(ENABLE_COVERAGE "Build with g++ --coverage and add the target coverage (needs gcovr)" OFF)
@@ -26,7 +27,7 @@ add_custom_target(
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${COVERAGE_DIR}"
   COMMAND "${GCOVR_EXECUTABLE}" --root "${PROJECT_SOURCE_DIR}"
           --object-directory "${PROJECT_BINARY_DIR}" --exclude ".*/tests/.*"
-          --exclude ".*/fuzz/.*" --exclude ".*/bench/.*" --exclude ".*/common/StreamRedirect.h"
+          --exclude ".*/fuzz/.*" --exclude ".*/bench/.*" --exclude "${PROJECT_SOURCE_DIR}/pictures/.*" --exclude ".*/common/StreamRedirect.h"
           --exclude-throw-branches
           --exclude-unreachable-branches --json-summary "${COVERAGE_DIR}/summary.json"
           --html-details "${COVERAGE_DIR}/index.html"

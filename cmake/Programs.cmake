@@ -6,16 +6,49 @@ include("${CMAKE_CURRENT_LIST_DIR}/InstallProgram.cmake")
 # documents), but no test; the release preset builds it alone.
 add_custom_target(programs)
 
-# add_program(<name> <sources>...): one deliverable, placed in <build>/bin and installed to bin/
-# with its manual pages (see install_program). The programs are named here and nowhere else:
-# write_program_lists() hands the list to the scripts outside CMake.
+# add_program(<name> <sources>... TITLE <title> READ_FIRST <files>... [PICTURES]): one
+# deliverable, placed in <build>/bin and installed to bin/ with its manual pages (see
+# install_program). The programs are named here and nowhere else: write_program_lists() hands
+# the list to the scripts outside CMake, and the web build's programs.json (add_site_programs)
+# gives the page each one's TITLE (German, as the page shows it), the READ_FIRST files (paths
+# from the program's folder: the sources the README names to read first), whether it draws its
+# container (PICTURES: pictures/ builds its <name>_pictures), and its about.de.txt, a short
+# German text beside the CMakeLists.txt on what it shows and what to try.
 function(add_program name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PICTURES" "TITLE" "READ_FIRST")
+  if(NOT arg_TITLE OR NOT arg_READ_FIRST)
+    message(FATAL_ERROR "add_program(${name}): TITLE and READ_FIRST name it on the web page")
+  endif()
+  set(about "${CMAKE_CURRENT_SOURCE_DIR}/about.de.txt")
+  if(NOT EXISTS "${about}")
+    message(FATAL_ERROR "add_program(${name}): ${about} is missing: what the program shows")
+  endif()
+  set(read_first)
+  foreach(file IN LISTS arg_READ_FIRST)
+    # Only the folder's own files: the site copies them under their path from the root.
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE
+               OUTPUT_VARIABLE absolute)
+    cmake_path(IS_PREFIX CMAKE_CURRENT_SOURCE_DIR "${absolute}" NORMALIZE inside)
+    if(NOT inside OR NOT EXISTS "${absolute}" OR IS_DIRECTORY "${absolute}")
+      message(FATAL_ERROR "add_program(${name}): READ_FIRST ${file} is no file of its folder")
+    endif()
+    file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${absolute}")
+    list(APPEND read_first "${path}")
+  endforeach()
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE project_options)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+  set_target_properties(
+    ${name}
+    PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin"
+               PROGRAM_TITLE "${arg_TITLE}"
+               PROGRAM_PICTURES ${arg_PICTURES}
+               PROGRAM_READ_FIRST "${read_first}"
+               PROGRAM_ABOUT "${about}")
   install_program(${name})
   add_dependencies(programs ${name})
   set_property(GLOBAL APPEND PROPERTY PROGRAMS ${name})
+  # A changed text is in the next programs.json.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${about}")
 endfunction()
 
 # add_program_library(<name> [OBJECT | INTERFACE] <files>... [PUBLIC <targets>...]): a library
@@ -78,23 +111,4 @@ function(add_fuzz_target name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
-endfunction()
-
-# add_picture_program(<program>_pictures SOURCES <files>... LIBRARIES <targets>...): in the web build only,
-# <name>.wasm, a main that runs the calling folder's program and also writes the pictures of
-# the run to descriptor 3 (docs/draw/PictureStream.h). That program's golden cases hold for it
-# too, run with the pictures on.
-function(add_picture_program name)
-  if(NOT CMAKE_SYSTEM_NAME STREQUAL "WASI")
-    return()
-  endif()
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
-  add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE project_options ${arg_LIBRARIES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
-  set_property(GLOBAL APPEND PROPERTY PICTURE_PROGRAMS ${name})
-  # Argument 0: the page has no picture yet, so every picture is drawn and written.
-  list(APPEND GOLDEN_WRAPPER --fd3 /dev/null --arg 0)
-  string(REGEX REPLACE "_pictures$" "" program "${name}")
-  add_golden_cases(${name} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/tests" AS ${program})
 endfunction()

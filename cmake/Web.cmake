@@ -10,8 +10,22 @@ set(GOLDEN_WRAPPER "${NODE_EXECUTABLE}" --no-warnings "${PROJECT_SOURCE_DIR}/tes
 
 set(SITE_PROGRAMS_DIR "${PROJECT_BINARY_DIR}/site/programs")
 
+# json_string(<text> <variable>): <text> as a JSON string, quotes included. UTF-8 passes as it
+# is; the characters JSON must escape are escaped.
+function(json_string text variable)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  string(REPLACE "\n" "\\n" text "${text}")
+  string(REPLACE "\r" "\\r" text "${text}")
+  string(REPLACE "\t" "\\t" text "${text}")
+  set(${variable} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
 # add_site_programs(): the target web_programs, part of ALL, which copies every program's
-# .wasm to <build>/site/programs/. Called once all programs are added.
+# .wasm to <build>/site/programs/ and the files each one's READ_FIRST names to
+# <build>/site/src/<path from the root>; and <build>/site/programs.json, the page's list of
+# the programs in the order they were added (see add_program). Called once all programs and
+# picture programs are added.
 function(add_site_programs)
   get_property(programs GLOBAL PROPERTY PROGRAMS)
   get_property(picture_programs GLOBAL PROPERTY PICTURE_PROGRAMS)
@@ -23,6 +37,51 @@ function(add_site_programs)
                        DEPENDS ${program} VERBATIM)
     list(APPEND copies "${copy}")
   endforeach()
+  # Built as one string, not a list: a text may hold a semicolon.
+  set(json "[")
+  set(separator "")
+  foreach(program IN LISTS programs)
+    get_target_property(title ${program} PROGRAM_TITLE)
+    get_target_property(draws ${program} PROGRAM_PICTURES)
+    get_target_property(read_first ${program} PROGRAM_READ_FIRST)
+    get_target_property(about_file ${program} PROGRAM_ABOUT)
+    set(module ${program})
+    if(draws)
+      set(module ${program}_pictures)
+      if(NOT TARGET ${module})
+        message(FATAL_ERROR "${program} draws pictures, but pictures/ builds no ${module}")
+      endif()
+    endif()
+    set(sources)
+    foreach(path IN LISTS read_first)
+      set(copy "${PROJECT_BINARY_DIR}/site/src/${path}")
+      add_custom_command(OUTPUT "${copy}"
+                         COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/${path}" "${copy}"
+                         DEPENDS "${PROJECT_SOURCE_DIR}/${path}" VERBATIM)
+      list(APPEND copies "${copy}")
+      json_string("${path}" path)
+      list(APPEND sources "${path}")
+    endforeach()
+    list(JOIN sources ", " sources)
+    file(READ "${about_file}" about)
+    string(STRIP "${about}" about)
+    json_string("${program}" name)
+    json_string("${title}" title)
+    json_string("${module}" module)
+    json_string("${about}" about)
+    set(pictures false)
+    if(draws)
+      set(pictures true)
+    endif()
+    string(APPEND json "${separator}{\"name\": ${name},\n  \"title\": ${title},\n  "
+           "\"module\": ${module},\n  \"pictures\": ${pictures},\n  "
+           "\"sources\": [${sources}],\n  \"about\": ${about}}")
+    set(separator ",\n ")
+  endforeach()
+  # Written where it changed only, so that what depends on it is not rebuilt for nothing.
+  file(WRITE "${PROJECT_BINARY_DIR}/programs.json.new" "${json}]\n")
+  configure_file("${PROJECT_BINARY_DIR}/programs.json.new" "${PROJECT_BINARY_DIR}/site/programs.json"
+                 COPYONLY)
   add_custom_target(web_programs ALL DEPENDS ${copies})
 endfunction()
 

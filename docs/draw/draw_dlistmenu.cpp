@@ -2,9 +2,9 @@
 // fill, a record added at each end, one taken off the tail, and the head, a middle element
 // and the tail removed by number.
 
-#include "Chain.h"
-#include "PictureFolder.h"
 #include "dlistmenu/List.h"
+#include "pictures/Chain.h"
+#include "pictures/PictureFolder.h"
 #include "stackmenu/Student.h"
 
 #include <string>

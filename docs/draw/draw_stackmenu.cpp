@@ -1,7 +1,7 @@
 // Draws stackmenu's stack after each push of the sample fill and after a pop.
 
-#include "Chain.h"
-#include "PictureFolder.h"
+#include "pictures/Chain.h"
+#include "pictures/PictureFolder.h"
 #include "stackmenu/Stack.h"
 #include "stackmenu/Student.h"
 

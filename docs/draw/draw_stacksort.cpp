@@ -1,9 +1,9 @@
 // Draws stacksort's quicksort on the eight sample records: the slots after the pushes, each
 // partition step of sort(0, -1), and the slots the pops then empty.
 
-#include "PictureFolder.h"
-#include "SortDot.h"
-#include "SortSteps.h"
+#include "pictures/PictureFolder.h"
+#include "pictures/SortDot.h"
+#include "pictures/SortSteps.h"
 #include "rostersort/src/Student.h"
 
 #include <vector>

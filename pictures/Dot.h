@@ -13,7 +13,7 @@ std::string dotDefaults();
 /// A graph label: `title` in bold and beneath it each of `lines` in `colour`.
 template <typename Lines>
 std::string dotTitle(const std::string& title, const Lines& lines, const char* colour) {
-    std::string label = "<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\"><tr><td><b>" +
+    std::string label = R"(<table border="0" cellspacing="0" cellpadding="2"><tr><td><b>)" +
                         htmlEscaped(title) + "</b></td></tr>";
     for (const std::string& line : lines) {
         label += "<tr><td><font color=\"" + std::string(colour) + "\">" + htmlEscaped(line) +

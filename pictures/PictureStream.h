@@ -6,6 +6,26 @@
 #include <utility>
 #include <vector>
 
+// The picture protocol, the one description of it: the picture programs of the web build
+// (pictures/*_pictures.cpp) write it, the page (web/) reads it.
+//
+// A picture program runs as its program does, byte for byte on standard input, output and
+// error and in its exit status. Only when argv[1] is there does it draw: argv[1] is the
+// decimal count N of pictures the page has from the run before, which replayed the same
+// input (a count that is no number counts as 0). The program then writes every picture from
+// number N on to descriptor 3, one JSON object per line (JSON Lines, UTF-8), each line whole
+// before the program next reads standard input. Errors on descriptor 3 are ignored.
+//
+//   {"step": <number from 0>, "label": "<what made it>", "dot": "<Graphviz source>",
+//    <list>: ["<entry>", ...], ...}
+//
+// The lists, in this order: for a linked container "next" (the records of the walk from
+// head) and for a doubly linked one also "prev" (the walk from tail), each entry
+// "<Name> (<matNr>)"; for stacksort "slots" (bottom slot first), each entry the record's own
+// line. A menu program's picture 0 follows the fill question, and one follows every menu
+// choice carried out; stacksort's picture 0 shows the slots after the pushes, then one picture
+// follows each partition step of sort(0, -1), the last one the sorted slots.
+
 /// One picture of a run: the step that made it, its DOT source, and the records it shows as
 /// named lists ("next", "prev" or "slots"), each entry "Name (matNr)".
 struct Picture {

@@ -45,7 +45,7 @@ std::string slotTable(const SortRun& run, const std::vector<int>& ids, const std
                       ShadeOf shadeOf, Extra extra, bool recordFirst) {
     const int top = static_cast<int>(ids.size()) - 1;
     std::string rows =
-        "<tr><td colspan=\"3\" border=\"0\"><b>" + htmlEscaped(heading) + "</b></td></tr>";
+        R"(<tr><td colspan="3" border="0"><b>)" + htmlEscaped(heading) + "</b></td></tr>";
     for (int slot = top; slot >= 0; --slot) {
         const Shade shade = shadeOf(slot);
         const std::string number = cell(slotName(slot, top), Shade {"", shade.grey}, "");

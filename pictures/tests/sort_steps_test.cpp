@@ -1,4 +1,4 @@
-#include "docs/draw/SortSteps.h"
+#include "pictures/SortSteps.h"
 #include "rostersort/src/Student.h"
 
 #include <algorithm>

@@ -1,20 +1,14 @@
-// stacksort for the web page: the same output as main.cpp, byte for byte, and the quicksort's
-// steps drawn as in docs/stacksort.md.
-//
-// Pictures: only when argv[1] is there. It is the decimal count N of pictures the page has
-// already; the program writes every picture from number N on to descriptor 3, one JSON object
-// per line (JSON Lines, UTF-8). Errors on descriptor 3 are ignored.
-//   {"step": <number from 0>, "label": "<what it shows>", "dot": "<Graphviz source>",
-//    "slots": ["<matNr>: <Vorname> <Name> (<date>)", ...]}     bottom slot first
-// Picture 0 shows the slots after the pushes, then one picture per partition step of
-// sort(0, -1), the last one the sorted slots.
+// stacksort for the web page: the same output as stacksort/src/main.cpp, byte for byte, and
+// the quicksort's steps drawn as in docs/stacksort.md, on descriptor 3 as PictureStream.h
+// describes ("slots": bottom slot first). Picture 0 shows the slots after the pushes, then
+// one picture per partition step of sort(0, -1), the last one the sorted slots.
 
-#include "StackSort.h"
+#include "PictureStream.h"
+#include "SortDot.h"
+#include "SortSteps.h"
 #include "common/OutputCheck.h"
-#include "docs/draw/PictureStream.h"
-#include "docs/draw/SortDot.h"
-#include "docs/draw/SortSteps.h"
 #include "rostersort/src/Student.h"
+#include "stacksort/src/StackSort.h"
 
 #include <iostream>
 #include <string>

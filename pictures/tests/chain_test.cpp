@@ -1,5 +1,5 @@
 #include "dlistmenu/List.h"
-#include "docs/draw/Chain.h"
+#include "pictures/Chain.h"
 #include "stackmenu/Stack.h"
 #include "stackmenu/Student.h"
 

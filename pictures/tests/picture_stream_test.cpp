@@ -1,4 +1,4 @@
-#include "docs/draw/PictureStream.h"
+#include "pictures/PictureStream.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -143,11 +143,11 @@ private:
         const bool bothWays = !chain.doubly || (box.byNext && box.byPrev);
         std::string row;
         if (chain.doubly) {
-            row += "<td port=\"p\" bgcolor=\"#eeeeee\">prev</td>";
+            row += R"(<td port="p" bgcolor="#eeeeee">prev</td>)";
         }
-        row += std::string("<td port=\"d\" bgcolor=\"") + (bothWays ? "#fff7d6" : "#ffd6d6") +
+        row += std::string(R"(<td port="d" bgcolor=")") + (bothWays ? "#fff7d6" : "#ffd6d6") +
                "\">" + htmlEscaped(box.name) + "<br/>" + std::to_string(box.matNr) + "</td>";
-        row += "<td port=\"n\" bgcolor=\"#eeeeee\">next</td>";
+        row += R"(<td port="n" bgcolor="#eeeeee">next</td>)";
         return "shape=plain, label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" "
                "cellpadding=\"4\"><tr>" +
                row + "</tr></table>>";
@@ -279,8 +279,8 @@ bool linkAgrees(const Chain& chain, int from, bool isNext) {
 std::vector<std::string> chainFaults(const Chain& chain) {
     std::vector<std::string> faults;
     if ((chain.head == Chain::null) != (chain.tail == Chain::null)) {
-        faults.push_back(chain.head == Chain::null ? "head is null, but tail is not"
-                                                   : "tail is null, but head is not");
+        faults.emplace_back(chain.head == Chain::null ? "head is null, but tail is not"
+                                                      : "tail is null, but head is not");
     }
     walkFaults(chain, chain.forward, true, faults);
     if (chain.doubly) {

@@ -13,6 +13,9 @@ TracedStudent::TracedStudent(const TracedStudent& other)
     }
 }
 
+// No guard against self-assignment: it is harmless here, and sort exchanging a slot with itself
+// (the pivot already in place) must still be reported.
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment,cert-oop54-cpp)
 TracedStudent& TracedStudent::operator=(const TracedStudent& other) {
     stud = other.stud;
     id = other.id;
