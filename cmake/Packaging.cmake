@@ -25,6 +25,12 @@ if(NOT changelog_version STREQUAL PROJECT_VERSION)
                       "but the project's version is ${PROJECT_VERSION}")
 endif()
 add_gzipped_file(debian_changelog "${generated_dir}/changelog" "${generated_dir}/changelog.gz")
+if(BUILD_TESTING)
+  add_test(NAME packaging.changelog
+           COMMAND "${CMAKE_COMMAND}" "-DWORK_DIR=${generated_dir}/changelog-test"
+                   -P "${CMAKE_CURRENT_LIST_DIR}/tests/ChangelogTest.cmake")
+  set_tests_properties(packaging.changelog PROPERTIES LABELS packaging)
+endif()
 install(FILES "${generated_dir}/changelog.gz" DESTINATION "${PACKAGE_DOC_DIR}")
 
 # The copyright file in Debian's machine-readable form, its licence text taken from LICENSE.
