@@ -15,7 +15,9 @@ it (GitHub does not show it), which says what the block is and how it is checked
   <!-- same-as: PATH -->             the block is the file PATH of the tree, byte for byte.
   <!-- not-run: REASON -->           no command: a format, a line of code, a shortened report.
 
-A block without a marker fails, so a new command cannot slip in unchecked. Options, in shell
+A block without a marker fails, so a new command cannot slip in unchecked. A command in the
+prose, a code span starting with one of COMMANDS, carries none: it is not run, but every script
+of the tree it names must exist and every preset be one of the kind its command takes. Options, in shell
 quoting: status=N[,N...] the exit statuses allowed (default 0); fixture=learner the folder a
 learner checks a program in (see FIXTURES); command=CMD for a terminal session shown without
 its "$ command" line; typed='a|b|...' the lines typed at the terminal, which it echoes; and
@@ -47,6 +49,12 @@ from dataclasses import dataclass, field
 
 MARKER = re.compile(r"^<!--\s*([a-z-]+)(?::|\s|(?=-->))\s*(.*?)\s*-->\s*$")
 KINDS = ("shown-output", "runs", "covered-by-ci", "same-as", "not-run")
+# The first words of a command in the prose, where no marker stands: the scripts and presets
+# it names must exist.
+COMMANDS = ("python3", "bash", "node", "cmake", "ctest", "cpack", "lernprogramme-check")
+SOURCE_PATH = re.compile(r"^(?:\./)?((?:testing|bench|check|docs|web|cmake|common|\.ci)/[\w./-]+)$")
+PRESET_KINDS = (("cmake --workflow", "workflowPresets"), ("cmake --build", "buildPresets"),
+                ("ctest", "testPresets"), ("cmake", "configurePresets"))
 TIMEOUT = 60
 # What a learner's folder holds: ./a.out and ./datecalc are the README's worked example, a
 # datecalc whose prompt ends with std::endl; submissions/ a class of two, one right, one not.
@@ -80,6 +88,7 @@ def read_blocks(path):
     with open(path, encoding="utf-8") as file:
         lines = file.read().split("\n")
     blocks = []
+    prose = list(lines)  # the document with its code blocks blanked out
     i = 0
     previous = ""  # the last non-blank line before i
     blank_before = True
@@ -90,6 +99,7 @@ def read_blocks(path):
             while end < len(lines) and not lines[end].startswith("```"):
                 end += 1
             blocks.append(Block(path, i + 2, lines[i + 1:end]))
+            prose[i:end + 1] = [""] * len(prose[i:end + 1])
             i = end + 1
         elif blank_before and line.startswith("    ") and line.strip():
             end = i
@@ -98,6 +108,7 @@ def read_blocks(path):
             while not lines[end - 1].strip():
                 end -= 1
             blocks.append(Block(path, i + 1, [text[4:] for text in lines[i:end]]))
+            prose[i:end] = [""] * (end - i)
             i = end
         else:
             if line.strip():
@@ -108,7 +119,24 @@ def read_blocks(path):
         marked(blocks[-1], previous)
         previous = ""
         blank_before = False
-    return blocks
+    return sorted(blocks + inline_commands(path, "\n".join(prose)), key=lambda block: block.line)
+
+
+def without_prefixes(command):
+    """The command without what runs it in a folder, as root, on some cores or with a variable."""
+    return re.sub(r"^(\(?cd \S+ && |sudo |taskset -c \S+ |\w+=\S* )+", "", command)
+
+
+def inline_commands(path, prose):
+    """The commands in the prose's code spans, a span continued on the next line included,
+    each as a block of kind "inline"."""
+    found = []
+    for match in re.finditer(r"`([^`\n]+(?:\n[^`\n]+)*)`", prose):
+        text = " ".join(part.strip() for part in match.group(1).split("\n"))
+        first = without_prefixes(text).split(" ")
+        if len(first) > 1 and (first[0] in COMMANDS or re.match(r"build/[^/]+/bin/", first[0])):
+            found.append(Block(path, prose.count("\n", 0, match.start()) + 1, [text], "inline"))
+    return found
 
 
 def marked(block, line):
@@ -312,7 +340,30 @@ def check_same_as(block, source):
         raise BlockError(f"not the file {block.argument}:\n" + "".join(diff).rstrip("\n"))
 
 
+def check_inline(block, source):
+    """A command in the prose: every script it names is in the tree, every preset one of the
+    kind its command takes."""
+    with open(os.path.join(source, "CMakePresets.json"), encoding="utf-8") as file:
+        presets = json.load(file)
+    for command in re.split(r"\s*(?:&&|\|\||[|;()])\s*", block.text[0]):
+        for word in command.split():
+            path = SOURCE_PATH.match(word)
+            if path and not re.search(r"[<*]", word) and not os.path.exists(
+                    os.path.join(source, path.group(1))):
+                raise BlockError(f"`{block.text[0]}`: there is no {path.group(1)}")
+        command = without_prefixes(command)
+        preset = re.search(r"--preset[ =](\S+)", command)
+        if not preset or "<" in preset.group(1):
+            continue
+        kind = next(kind for start, kind in PRESET_KINDS if command.startswith(start))
+        if preset.group(1) not in {entry["name"] for entry in presets.get(kind, [])}:
+            raise BlockError(f"`{block.text[0]}`: no preset {preset.group(1)} in {kind}")
+
+
 def check_block(block, build, source):
+    if block.kind == "inline":
+        check_inline(block, source)
+        return
     if not block.kind:
         raise BlockError("a code block without a marker; put one of <!-- "
                          + " -->, <!-- ".join(KINDS) + " --> on the line before it")
@@ -364,9 +415,10 @@ def main(argv=None):
                 print(f"     rerun: python3 {os.path.relpath(__file__, args.source)} "
                       f"--build {shlex.quote(args.build)} {name}:{block.line}\n")
             else:
-                print(f"ok   {name}:{block.line}: {block.kind} {block.argument}".rstrip())
-    if checked == 0:
-        print("no block checked")
+                what = block.text[0] if block.kind == "inline" else block.argument
+                print(f"ok   {name}:{block.line}: {block.kind} {what}".rstrip())
+    if checked == 0 and any(":" in document for document in args.documents):
+        print("no block starts at that line")
         return 1
     return 1 if failed else 0
 

@@ -197,6 +197,31 @@ class Markers(unittest.TestCase):
         self.assertIn("not the file .ci/run", report)
 
 
+class CommandsInProse(unittest.TestCase):
+    def test_table(self):
+        # (the prose, the report's words, or None when it passes)
+        cases = [
+            ("Run `bash .ci/check.sh build/x` first.", None),
+            ("Run `bash .ci/gone.sh`.", "there is no .ci/gone.sh"),
+            ("One by hand: `python3 -u\n  testing/gone.py build/bin/<program>` or so.",
+             "there is no testing/gone.py"),  # a span across a line end
+            ("`cmake --workflow --preset ci-p`, `ctest --preset <name>`", None),
+            ("`cmake --workflow --preset r`", "no preset r in workflowPresets"),
+            ("`cmake --build --preset p && ctest --preset p`", "no preset p in buildPresets"),
+            ("`DESTDIR=/tmp/r cmake --preset nothing`", "no preset nothing in configurePresets"),
+            ("Package `cmake` and the file `testing/gone.py`", None),  # no command
+        ]
+        for prose, words in cases:
+            with self.subTest(prose=prose):
+                status, report = Tree("Some text.\n\n" + prose + "\n").check()
+                if words is None:
+                    self.assertEqual(status, 0, report)
+                else:
+                    self.assertEqual(status, 1, report)
+                    self.assertRegex(report, r"FAIL guide\.md:3: `")
+                    self.assertIn(words, report)
+
+
 class CoveredByCi(unittest.TestCase):
     def test_table(self):
         ci = "cmake --workflow --preset ci-p\nbash .ci/check.sh build/ci-p\n"
