@@ -35,7 +35,8 @@ function(add_guide_tests)
   set(runner "${PROJECT_SOURCE_DIR}/testing/guides.py")
   foreach(document IN LISTS ARGN)
     add_test(NAME guides.${document}
-             COMMAND Python3::Interpreter "${runner}" --build "${PROJECT_BINARY_DIR}" ${document})
+             COMMAND Python3::Interpreter "${runner}" --build "${PROJECT_BINARY_DIR}"
+                     --version ${PROJECT_VERSION} ${document})
     set_tests_properties(guides.${document} PROPERTIES LABELS guides TIMEOUT 300)
   endforeach()
   add_test(NAME guides.runner COMMAND Python3::Interpreter -m unittest -v guides_test

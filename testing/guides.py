@@ -385,11 +385,27 @@ def check_block(block, build, source):
             scratch.remove()
 
 
+def stale_versions(path, name, version):
+    """Reports each package or source archive name of another version; returns their count."""
+    with open(path, encoding="utf-8") as file:
+        lines = file.read().split("\n")
+    stale = 0
+    for number, line in enumerate(lines, 1):
+        for match in re.finditer(r"lernprogramme[_-](\d+\.\d+\.\d+)", line):
+            if match.group(1) != version:
+                print(f"FAIL {name}:{number}: {match.group(0)} names another version than the "
+                      f"project's, {version}")
+                stale += 1
+    return stale
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True, help="the build folder under test")
     parser.add_argument("--source", default=os.path.dirname(os.path.dirname(
         os.path.abspath(__file__))), help="the source tree (default: this script's)")
+    parser.add_argument("--version", help="the project's version, which every package file "
+                        "name in the documents must carry (lernprogramme_<version>_amd64.deb)")
     parser.add_argument("documents", nargs="+", metavar="DOC[:LINE]")
     args = parser.parse_args(argv)
     build = os.path.abspath(args.build)
@@ -403,6 +419,8 @@ def main(argv=None):
             print(f"{name}: {error}")
             failed += 1
             continue
+        if args.version and not only:
+            failed += stale_versions(os.path.join(args.source, path), name, args.version)
         for block in blocks:
             if only and block.line != int(only):
                 continue

@@ -222,6 +222,21 @@ class CommandsInProse(unittest.TestCase):
                     self.assertIn(words, report)
 
 
+class PackageVersion(unittest.TestCase):
+    def test_every_package_name_carries_the_version(self):
+        tree = Tree("Install `lernprogramme_1.1.0_amd64.deb` or `lernprogramme-1.1.0.tar.gz`.\n"
+                    "\nNot `lernprogramme_1.0.0_amd64.deb`, `lernprogramme-1.0.0/`.\n")
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            status = guides.main(["--build", tree.build, "--source", tree.source,
+                                  "--version", "1.1.0", "guide.md"])
+        tree.root.cleanup()
+        self.assertEqual(status, 1)
+        self.assertEqual(out.getvalue().splitlines(), [
+            "FAIL guide.md:3: lernprogramme_1.0.0 names another version than the project's, 1.1.0",
+            "FAIL guide.md:3: lernprogramme-1.0.0 names another version than the project's, 1.1.0"])
+
+
 class CoveredByCi(unittest.TestCase):
     def test_table(self):
         ci = "cmake --workflow --preset ci-p\nbash .ci/check.sh build/ci-p\n"
