@@ -17,11 +17,12 @@ it (GitHub does not show it), which says what the block is and how it is checked
 
 A block without a marker fails, so a new command cannot slip in unchecked. A command in the
 prose, a code span starting with one of COMMANDS, carries none: it is not run, but every script
-of the tree it names must exist and every preset be one of the kind its command takes. Options, in shell
-quoting: status=N[,N...] the exit statuses allowed (default 0); fixture=learner the folder a
-learner checks a program in (see FIXTURES); command=CMD for a terminal session shown without
-its "$ command" line; typed='a|b|...' the lines typed at the terminal, which it echoes; and
-name=value for a placeholder <name> in the commands.
+of the tree it names must exist and every preset be one of the kind its command takes.
+
+Options, in shell quoting: status=N[,N...] the exit statuses allowed (default 0);
+fixture=learner the folder a learner checks a program in (see FIXTURES); command=CMD for a
+terminal session shown without its "$ command" line; typed='a|b|...' the lines typed at the
+terminal, which it echoes; and name=value for a placeholder <name> in the commands.
 
 Each block runs in a fresh scratch folder, never in the source tree, in which build/release is
 the build under test, and with that build's bin/ first on PATH, as after an install. The output
@@ -52,7 +53,8 @@ KINDS = ("shown-output", "runs", "covered-by-ci", "same-as", "not-run")
 # The first words of a command in the prose, where no marker stands: the scripts and presets
 # it names must exist.
 COMMANDS = ("python3", "bash", "node", "cmake", "ctest", "cpack", "lernprogramme-check")
-SOURCE_PATH = re.compile(r"^(?:\./)?((?:testing|bench|check|docs|web|cmake|common|\.ci)/[\w./-]+)$")
+SOURCE_PATH = re.compile(r"^(?:\./)?((?:testing|bench|check|docs|web|cmake|common|\.ci)/"
+                         r"[\w./-]+)$")
 PRESET_KINDS = (("cmake --workflow", "workflowPresets"), ("cmake --build", "buildPresets"),
                 ("ctest", "testPresets"), ("cmake", "configurePresets"))
 TIMEOUT = 60
@@ -184,7 +186,8 @@ def matches(shown, actual):
 def placeholders(command, options):
     def value(match):
         if match.group(1) not in options:
-            raise BlockError(f"no value for {match.group(0)}: add {match.group(1)}=... to the marker")
+            raise BlockError(f"no value for {match.group(0)}: "
+                             f"add {match.group(1)}=... to the marker")
         return options[match.group(1)]
     return re.sub(r"<([a-z]+)>", value, command)
 

@@ -19,7 +19,8 @@ set(failures 0)
 function(convert name text result_var status_var message_var)
   set(markdown "${WORK_DIR}/${name}.md")
   file(WRITE "${markdown}" "${text}")
-  execute_process(COMMAND "${CMAKE_COMMAND}" "-DMARKDOWN=${markdown}" -P "${CMAKE_CURRENT_LIST_FILE}"
+  execute_process(COMMAND "${CMAKE_COMMAND}" "-DMARKDOWN=${markdown}"
+                          -P "${CMAKE_CURRENT_LIST_FILE}"
                   RESULT_VARIABLE status ERROR_VARIABLE message OUTPUT_QUIET)
   set(result "")
   if(status EQUAL 0)
@@ -86,7 +87,7 @@ endif()
 # the same day without a later time, or listed below the older one), and a time that is none.
 set(refusals
     "not_later|## 1.1.0 - 2026-12-21\n\n- B.\n\n## 1.0.0 - 2026-12-21\n\n- A.\n|is not later"
-    "earlier_time|## 1.1.0 - 2026-12-21 09:00\n\n- B.\n\n## 1.0.0 - 2026-12-21 10:00\n\n- A.\n|is not later"
+    "earlier_time|## 1.1.0 - 2026-12-21 09:00\n\n- B.\n\n## 1.0.0 - 2026-12-21 10:00\n|is not later"
     "older_first|## 1.0.0 - 2026-12-20\n\n- A.\n\n## 1.1.0 - 2026-12-21\n\n- B.\n|is not later"
     "hour_24|## 1.1.0 - 2026-12-21 24:00\n\n- B.\n|no time of day"
     "minute_60|## 1.1.0 - 2026-12-21 12:60\n\n- B.\n|no time of day"
