@@ -36,6 +36,13 @@ function(install_man_page program language)
   if(NOT EXISTS "${source}")
     message(FATAL_ERROR "${program} has no manual page ${source}")
   endif()
+  # The header names the release the page documents; a release changes every page's.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+  file(STRINGS "${source}" header LIMIT_COUNT 1)
+  if(NOT header MATCHES "^\\.TH [^ ]+ 1 [0-9-]+ \"${PROJECT_NAME} ${PROJECT_VERSION}\" ")
+    message(FATAL_ERROR "${source}: the first line is not .TH ... \"${PROJECT_NAME} "
+                        "${PROJECT_VERSION}\" ..., the project's version: ${header}")
+  endif()
   set(gzipped "${CMAKE_CURRENT_BINARY_DIR}/man/${language}/${program}.1.gz")
   add_gzipped_file(${program}_man_${language} "${source}" "${gzipped}")
   install(FILES "${gzipped}" DESTINATION "${destination}")

@@ -24,7 +24,20 @@ if(NOT changelog_version STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "The newest release in CHANGELOG.md is ${changelog_version}, "
                       "but the project's version is ${PROJECT_VERSION}")
 endif()
+# cpack only moves a file's time back to SOURCE_DATE_EPOCH, never forward: a release dated
+# later than its build keeps the build's times, which differ from one build to the next.
+string(TIMESTAMP now "%s" UTC)
+if(changelog_epoch GREATER now)
+  message(WARNING "CHANGELOG.md dates ${changelog_version} after now: until then a package built "
+                  "from this tree carries the time of its build, not that of the release")
+endif()
 add_gzipped_file(debian_changelog "${generated_dir}/changelog" "${generated_dir}/changelog.gz")
+if(BUILD_TESTING)
+  add_test(NAME packaging.changelog
+           COMMAND "${CMAKE_COMMAND}" "-DWORK_DIR=${generated_dir}/changelog-test"
+                   -P "${CMAKE_CURRENT_LIST_DIR}/tests/ChangelogTest.cmake")
+  set_tests_properties(packaging.changelog PROPERTIES LABELS packaging)
+endif()
 install(FILES "${generated_dir}/changelog.gz" DESTINATION "${PACKAGE_DOC_DIR}")
 
 # The copyright file in Debian's machine-readable form, its licence text taken from LICENSE.
