@@ -16,8 +16,9 @@ CXXFLAGS=(-std=c++17 -O2 -Wall -Wextra -pedantic)
 # Seconds the compile may take before it counts as failed.
 COMPILE_TIMEOUT=120
 
-# Debian packages the compile line needs beside the checker's own, installed by setup.sh.
-PACKAGES=(g++)
+# Debian packages the compile line needs beside the checker's own, installed by setup.sh;
+# bubblewrap keeps the compile in a sandbox, where the platform allows one.
+PACKAGES=(g++ bubblewrap)
 
 # More options of lernprogramme-check, e.g. (--timeout 5) or a folder of the course's own
 # cases shipped in the bundle: (--cases "$AUTOGRADER_ROOT/source/cases").

@@ -26,6 +26,10 @@ EPOCH = 1766275200
 # The one program the tests' submissions are; the bundle's own config names another.
 PROGRAM = "Fakultaet"
 
+# Whether bubblewrap can make a sandbox on this machine (not in every container).
+SANDBOX = shutil.which("bwrap") is not None and subprocess.run(
+    ["bwrap", "--ro-bind", "/", "/", "true"], capture_output=True).returncode == 0
+
 STAND_INS = {
     "apt-get": '#!/bin/sh\necho "apt-get $*" >> "$STAND_IN_LOG"\n',
     "sudo": '#!/bin/sh\nexec "$@"\n',
@@ -165,9 +169,13 @@ class AutograderTest(Scratch):
             ("broken", None, False, {"compile"},
              ["main.cpp:6", "error", "fakultaet", f"{CXX} -std=c++17 -Wall -o {PROGRAM}"]),
             (None, None, False, {"compile"}, ["*.cpp", "./notes.txt"]),
+            # The bundle is out of the compiler's sight, so its messages cannot quote it.
+            ("peek", None, False, {"compile"}, ["../source/config.sh", "No such file"]),
         ]
         for submission, rename, passes, failed, words in table:
             with self.subTest(submission=submission, rename=rename):
+                if submission == "peek" and not SANDBOX:
+                    self.skipTest("bwrap cannot make a sandbox here")
                 results = self.grade(submission, rename)
                 tests = results["tests"]
                 self.assertTrue(tests)
@@ -180,6 +188,7 @@ class AutograderTest(Scratch):
                 output = "\n".join(t["output"] for t in tests if t["status"] == "failed")
                 for word in words:
                     self.assertIn(word, output)
+                self.assertNotIn("PROGRAM=", output)
 
     def test_a_checker_that_cannot_run_the_program_is_a_failed_test(self):
         self.configure(f"PROGRAM={PROGRAM}\nCXX={CXX}\nCHECK_OPTIONS=(--cases /nonexistent)\n")
