@@ -190,6 +190,16 @@ class AutograderTest(Scratch):
                     self.assertIn(word, output)
                 self.assertNotIn("PROGRAM=", output)
 
+    def test_a_compile_past_its_time_is_stopped_and_failed(self):
+        compiler = os.path.join(self.tmp, "stand-ins", "slow-compiler")
+        with open(compiler, "w") as file:
+            file.write("#!/bin/sh\nexec sleep 60\n")
+        os.chmod(compiler, 0o755)
+        self.configure(f"PROGRAM={PROGRAM}\nCXX={compiler}\nCOMPILE_TIMEOUT=1\n")
+        results = self.grade("correct")
+        self.assertEqual([t["name"] for t in results["tests"]], ["compile"])
+        self.assertIn("stopped after 1 s: the compile took too long", results["tests"][0]["output"])
+
     def test_a_checker_that_cannot_run_the_program_is_a_failed_test(self):
         self.configure(f"PROGRAM={PROGRAM}\nCXX={CXX}\nCHECK_OPTIONS=(--cases /nonexistent)\n")
         results = self.grade("correct")
