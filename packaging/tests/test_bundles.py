@@ -71,7 +71,7 @@ class Scratch(unittest.TestCase):
         self.log = os.path.join(self.tmp, "stand-ins.log")
         checker_bin = os.path.dirname(os.path.abspath(CHECKER))
         self.env = {"PATH": os.pathsep.join([stand_ins, checker_bin, "/usr/bin", "/bin"]),
-                    "HOME": self.tmp, "LANG": "C.UTF-8", "STAND_IN_LOG": self.log}
+                    "HOME": self.tmp, "STAND_IN_LOG": self.log}
 
     def stand_in_log(self):
         if not os.path.exists(self.log):
@@ -168,6 +168,9 @@ class AutograderTest(Scratch):
             ("mistake", None, False, {"table"}, ["differs"]),
             ("broken", None, False, {"compile"},
              ["main.cpp:6", "error", "fakultaet", f"{CXX} -std=c++17 -Wall -o {PROGRAM}"]),
+            # No locale is set, as in a fresh container: the name is still shown as it is.
+            ("broken", {"main.cpp": "Übung.cpp"}, False, {"compile"},
+             [f"-o {PROGRAM} Übung.cpp\n", "Übung.cpp:6"]),
             (None, None, False, {"compile"}, ["*.cpp", "./notes.txt"]),
             # The bundle is out of the compiler's sight, so its messages cannot quote it.
             ("peek", None, False, {"compile"}, ["../source/config.sh", "No such file"]),
