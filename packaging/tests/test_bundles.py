@@ -203,6 +203,19 @@ class AutograderTest(Scratch):
         self.assertEqual([t["name"] for t in results["tests"]], ["compile"])
         self.assertIn("stopped after 1 s: the compile took too long", results["tests"][0]["output"])
 
+    def test_a_broken_config_is_a_failed_test(self):
+        shipped = os.path.join(self.source, "config.sh")
+        with open(shipped) as file:
+            text = file.read()
+        for broken in ("PROGRAM=\n", "SOURCES=(\n", "CXXFLAGS=(-O2))\n",
+                       "PROGRAM=$NOT_SET\n"):
+            with self.subTest(broken=broken):
+                with open(shipped, "w") as file:
+                    file.write(text + broken)
+                results = self.grade("correct")
+                self.assertEqual([t["name"] for t in results["tests"]], ["setup"])
+                self.assertIn("config.sh", results["tests"][0]["output"])
+
     def test_a_checker_that_cannot_run_the_program_is_a_failed_test(self):
         self.configure(f"PROGRAM={PROGRAM}\nCXX={CXX}\nCHECK_OPTIONS=(--cases /nonexistent)\n")
         results = self.grade("correct")
