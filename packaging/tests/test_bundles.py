@@ -5,14 +5,11 @@ and sudo are stand-ins that only record what they were asked."""
 
 import json
 import os
-import re
 import shutil
-import stat
 import subprocess
 import sys
 import tempfile
 import unittest
-import xml.etree.ElementTree as ET
 import zipfile
 
 import yaml
@@ -26,14 +23,17 @@ EPOCH = 1766275200
 # The one program the tests' submissions are; the bundle's own config names another.
 PROGRAM = "Fakultaet"
 
-# Whether bubblewrap can make a sandbox on this machine (not in every container).
-SANDBOX = shutil.which("bwrap") is not None and subprocess.run(
-    ["bwrap", "--ro-bind", "/", "/", "true"], capture_output=True).returncode == 0
-
 STAND_INS = {
     "apt-get": '#!/bin/sh\necho "apt-get $*" >> "$STAND_IN_LOG"\n',
     "sudo": '#!/bin/sh\nexec "$@"\n',
 }
+
+
+def stand_in_deb(path):
+    """A file where the package stands: the bundle and the templates only pass it on."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as file:
+        file.write(b"!<arch>\n")
 
 
 def build_bundle(output, deb=None):
@@ -83,8 +83,7 @@ class Scratch(unittest.TestCase):
 class BundleTest(Scratch):
     def test_same_bytes_whatever_the_files_times_and_umask(self):
         deb = os.path.join(self.tmp, "lernprogramme_1.0.0_amd64.deb")
-        with open(deb, "wb") as file:
-            file.write(b"!<arch>\n")
+        stand_in_deb(deb)
         first, second = (os.path.join(self.tmp, n) for n in ("first.zip", "second.zip"))
         build_bundle(first, deb)
         os.utime(deb, (0, EPOCH + 12345))
@@ -124,8 +123,7 @@ class AutograderTest(Scratch):
         self.root = os.path.join(self.tmp, "autograder")
         self.source = os.path.join(self.root, "source")
         deb = os.path.join(self.tmp, "lernprogramme_1.0.0_amd64.deb")
-        with open(deb, "wb") as file:
-            file.write(b"!<arch>\n")
+        stand_in_deb(deb)
         bundle = os.path.join(self.tmp, "bundle.zip")
         build_bundle(bundle, deb)
         unpack(bundle, self.source)
@@ -155,6 +153,7 @@ class AutograderTest(Scratch):
         result = subprocess.run([os.path.join(self.root, "run_autograder")], env=self.env,
                                 cwd=self.root, capture_output=True, text=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
+        self.stderr = result.stderr
         with open(os.path.join(self.root, "results", "results.json")) as file:
             return json.load(file)
 
@@ -177,9 +176,9 @@ class AutograderTest(Scratch):
         ]
         for submission, rename, passes, failed, words in table:
             with self.subTest(submission=submission, rename=rename):
-                if submission == "peek" and not SANDBOX:
-                    self.skipTest("bwrap cannot make a sandbox here")
                 results = self.grade(submission, rename)
+                if submission == "peek" and "bwrap cannot make a sandbox" in self.stderr:
+                    self.skipTest("bwrap cannot make a sandbox here")
                 tests = results["tests"]
                 self.assertTrue(tests)
                 self.assertEqual({t["name"] for t in tests if t["status"] == "failed"}, failed)
@@ -201,7 +200,8 @@ class AutograderTest(Scratch):
         self.configure(f"PROGRAM={PROGRAM}\nCXX={compiler}\nCOMPILE_TIMEOUT=1\n")
         results = self.grade("correct")
         self.assertEqual([t["name"] for t in results["tests"]], ["compile"])
-        self.assertIn("stopped after 1 s: the compile took too long", results["tests"][0]["output"])
+        self.assertIn("stopped after 1 s: the compile took too long",
+                      results["tests"][0]["output"])
 
     def test_a_broken_config_is_a_failed_test(self):
         shipped = os.path.join(self.source, "config.sh")

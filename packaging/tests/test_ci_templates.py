@@ -31,9 +31,7 @@ class TemplateTest(bundles.Scratch):
     def learner_repository(self, submission, deb_path):
         shutil.rmtree(self.repo, ignore_errors=True)
         shutil.copytree(os.path.join(bundles.SUBMISSIONS, submission), self.repo)
-        os.makedirs(os.path.dirname(os.path.join(self.repo, deb_path)), exist_ok=True)
-        with open(os.path.join(self.repo, deb_path), "wb") as file:
-            file.write(b"!<arch>\n")
+        bundles.stand_in_deb(os.path.join(self.repo, deb_path))
 
     def run_script(self, script, variables, shell_options):
         """Runs `script` in the repository with the template's variables, PROGRAM set as a
