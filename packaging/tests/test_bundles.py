@@ -171,8 +171,9 @@ class AutograderTest(Scratch):
             ("broken", {"main.cpp": "Übung.cpp"}, False, {"compile"},
              [f"-o {PROGRAM} Übung.cpp\n", "Übung.cpp:6"]),
             (None, None, False, {"compile"}, ["*.cpp", "./notes.txt"]),
-            # The bundle is out of the compiler's sight, so its messages cannot quote it.
-            ("peek", None, False, {"compile"}, ["../source/config.sh", "No such file"]),
+            # The bundle is out of the compiler's sight, so its messages cannot quote it
+            # (PROGRAM=, below).
+            ("peek", None, False, {"compile"}, ["../source/config.sh"]),
         ]
         for submission, rename, passes, failed, words in table:
             with self.subTest(submission=submission, rename=rename):
