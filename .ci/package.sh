@@ -5,7 +5,9 @@
 # CPack, unpacks it with dpkg -x and checks what is inside: every program with its manual
 # pages in English and German (mandoc -T lint, man -l), the documents, lintian (no E: or W:
 # line), the hardening of every program (readelf), and the installed lernprogramme-check with
-# its installed cases against an installed program. Usage: .ci/package.sh [build folder, default build/release]
+# its installed cases against an installed program; then the autograder bundle (target
+# autograder_bundle): the same bytes twice, its files, and its run_autograder grading a
+# submission with the unpacked package's checker. Usage: .ci/package.sh [build folder, default build/release]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
