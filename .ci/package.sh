@@ -5,7 +5,9 @@
 # CPack, unpacks it with dpkg -x and checks what is inside: every program with its manual
 # pages in English and German (mandoc -T lint, man -l), the documents, lintian (no E: or W:
 # line), the hardening of every program (readelf), and the installed lernprogramme-check with
-# its installed cases against an installed program. Usage: .ci/package.sh [build folder, default build/release]
+# its installed cases against an installed program; then the autograder bundle (target
+# autograder_bundle): the same bytes twice, its files, and its run_autograder grading a
+# submission with the unpacked package's checker. Usage: .ci/package.sh [build folder, default build/release]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -220,3 +222,47 @@ echo "ok: lintian reports no error and no warning"
 echo "-- the installed $checker, with its installed cases, on the installed $golden_program"
 "$scratch/root/usr/bin/$checker" --strict "$golden_program" "$scratch/root/usr/bin/$golden_program" |
   tail -n 1
+
+echo "-- the autograder bundle: built twice, one sha256; its files; run_autograder with the installed $checker"
+bundle=$build/$package-autograder-$(dpkg-deb --field "$deb" Version).zip
+sums=()
+for _ in 1 2; do
+  rm -f "$bundle"
+  if ! cmake --build "$build" --target autograder_bundle >"$scratch/bundle.log" 2>&1; then
+    cat "$scratch/bundle.log"
+    exit 1
+  fi
+  sums+=("$(sha256sum "$bundle" | cut -d' ' -f1)")
+done
+if [[ ${sums[0]} != "${sums[1]}" ]]; then
+  echo "two builds of $bundle differ: ${sums[*]}"
+  exit 1
+fi
+# Unpacked as the platform does, with the modes the zip holds.
+python3 - "$bundle" "$deb" "$scratch/autograder/source" <<'PYTHON'
+import os, sys, zipfile
+bundle, deb, folder = sys.argv[1:]
+with zipfile.ZipFile(bundle) as archive:
+    names = archive.namelist()
+    expected = sorted(["config.sh", "run_autograder", "setup.sh", os.path.basename(deb)])
+    if names != expected:
+        sys.exit(f"{bundle} holds {names}, not {expected}")
+    with open(deb, "rb") as file:
+        if archive.read(os.path.basename(deb)) != file.read():
+            sys.exit(f"{bundle} holds another {os.path.basename(deb)} than the one built")
+    for info in archive.infolist():
+        os.chmod(archive.extract(info, folder), (info.external_attr >> 16) & 0o777)
+PYTHON
+echo "ok: ${bundle##*/} built twice, sha256 ${sums[0]}; it holds the package, config.sh, run_autograder, setup.sh"
+# A correct Fakultaet of the bundles' tests, graded with the checker from the package.
+echo "PROGRAM=Fakultaet" >>"$scratch/autograder/source/config.sh"
+cp -r packaging/tests/submissions/correct "$scratch/autograder/submission"
+AUTOGRADER_ROOT=$scratch/autograder PATH=$scratch/root/usr/bin:$PATH \
+  "$scratch/autograder/source/run_autograder"
+python3 - "$scratch/autograder/results/results.json" <<'PYTHON'
+import json, sys
+results = json.load(open(sys.argv[1]))
+if not results["tests"] or results["score"] != results["max_score"]:
+    sys.exit(f"run_autograder on a correct Fakultaet: {results}")
+print(f"ok: run_autograder on a correct Fakultaet: {results['score']} of {results['max_score']}")
+PYTHON
