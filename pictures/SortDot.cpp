@@ -11,6 +11,8 @@ namespace {
 const char* const inRange = "#fff7d6";
 const char* const pivotBefore = "#ffc98a";
 const char* const pivotAfter = "#b9e8b9";
+// Out of the range, yet legible: 4.95:1 on white, above the 4.5:1 that text needs.
+const char* const outOfRange = "#707070";
 
 int key(const SortRun& run, int id) {
     return run.record(id).getMatNr();
@@ -37,7 +39,10 @@ std::string cell(const std::string& text, const Shade& shade, const std::string&
     }
     td += " align=\"left\">";
     const std::string body = htmlEscaped(text);
-    return td + (shade.grey ? "<font color=\"#9a9a9a\">" + body + "</font>" : body) + "</td>";
+    return td +
+           (shade.grey ? "<font color=\"" + std::string(outOfRange) + "\">" + body + "</font>"
+                       : body) +
+           "</td>";
 }
 
 /// A column of slots, top first. `shadeOf` gives each slot's look; `extra` an optional

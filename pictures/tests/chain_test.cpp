@@ -1,3 +1,4 @@
+#include "Contrast.h"
 #include "dlistmenu/List.h"
 #include "pictures/Captions.h"
 #include "pictures/Chain.h"
@@ -221,6 +222,24 @@ TEST_F(HandMade, EveryWordOfTheDrawingIsInTheLanguageAsked) {
     }
     for (const std::string& fault : chainFaults(chain, kEnglish)) {
         EXPECT_EQ(dot.find(fault), std::string::npos) << fault;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HandMade, EveryTextOfTheChainsPicturesHasAtLeastFourAndAHalfToOne) {
+    for (const Captions* words : {&kEnglish, &kGerman}) {
+        contrast::expectLegible(chainDot(walkChain(&a, &c, true), "g", "sound", *words));
+        // Faults in red, a box found one way only, an element no walk reached.
+        Elem stray {record("Dora Dorn", 4), nullptr, nullptr};
+        b.prev = &stray;
+        contrast::expectLegible(chainDot(walkChain(&a, &c, true), "g", "broken", *words));
+        b.prev = &a;
+        a.next = nullptr;
+        contrast::expectLegible(chainDot(walkChain(&a, &c, false), "g", "unreached", *words));
+        a.next = &b;
     }
 }
 
