@@ -92,6 +92,12 @@ if(PYTHON_TESTS_ENABLED)
            COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/testing/pictures_check.py"
                    ${wrapper} "${PROJECT_BINARY_DIR}/bin")
   set_tests_properties(pictures.descriptor3 PROPERTIES LABELS pictures)
+  # The page's list of the programs, against the build's programs and the sources.
+  add_test(NAME site.programs_json
+           COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/testing/site_programs_check.py"
+                   "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+  set_tests_properties(site.programs_json PROPERTIES LABELS site
+                       ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
   # A slow pipe on standard input and a full one on standard output, waited for as natively.
   add_test(NAME golden.wasi_pipes
            COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/testing/wasi_pipes_check.py"

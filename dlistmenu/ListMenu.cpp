@@ -10,6 +10,13 @@ namespace {
 /// a choice), or end because the input ended inside the choice's own reads.
 enum class Next { goOn, end, cutOff };
 
+/// What a choice did: how the menu loop goes on, and the member function of List it called
+/// (nullptr for none), for the observer.
+struct Step {
+    Next next;
+    const char* call;
+};
+
 void writeMenu(std::ostream& out) {
     out << "\nMenue:" << std::endl;
     out << "-----------------------------" << std::endl;
@@ -22,9 +29,9 @@ void writeMenu(std::ostream& out) {
     out << "(7): Beenden" << std::endl;
 }
 
-void notify(const ListObserver& observe, const List& testListe, char abfrage) {
+void notify(const ListObserver& observe, const List& testListe, char abfrage, const char* call) {
     if (observe) {
-        observe(testListe, abfrage);
+        observe(testListe, abfrage, call);
     }
 }
 
@@ -37,38 +44,40 @@ Next fillQuestion(std::istream& in, std::ostream& out, List& testListe, Student&
     if (!abfrage) {
         return Next::end;
     }
+    const char* call = nullptr;
     if (*abfrage != 'j') {
         fillSampleList(stud1, "Mühlenstr.4",
                        [&](const Student& stud) { testListe.enqueuehead(stud); });
+        call = "List::enqueuehead";
     }
-    notify(observe, testListe, *abfrage);
+    notify(observe, testListe, *abfrage, call);
     return Next::goOn;
 }
 
 /// Choice "5": removes the record with the number asked for. The end of input before a
 /// number ends the run.
-Next loeschen(std::istream& in, std::ostream& out, List& testListe) {
+Step loeschen(std::istream& in, std::ostream& out, List& testListe) {
     const std::optional<int> matNr = askForNumber(in, out, "Bitte geben sie eine Matrikelnr an: ");
     if (!matNr) {
-        return Next::cutOff;
+        return {Next::cutOff, nullptr};
     }
     if (testListe.remove(*matNr)) {
         out << "Student wurde erfolgreich aus der Liste entfernt" << std::endl;
     } else {
         out << "Matrikel Nr wurde nciht gefunden!" << std::endl;
     }
-    return Next::goOn;
+    return {Next::goOn, "List::remove"};
 }
 
 /// Carries out one choice. An entry cut off by the end of input ends the run, as "7" does.
-Next carryOut(char abfrage, std::istream& in, std::ostream& out, List& testListe, Student& stud1) {
+Step carryOut(char abfrage, std::istream& in, std::ostream& out, List& testListe, Student& stud1) {
     switch (abfrage) {
     case '1':
         if (!eingabeStudent(in, out, stud1, LeadingLineEnd::no)) {
-            return Next::cutOff;
+            return {Next::cutOff, nullptr};
         }
         testListe.enqueuehead(stud1);
-        return Next::goOn;
+        return {Next::goOn, "List::enqueuehead"};
     case '2':
         // Announcing a removal from an empty list would tell the user something untrue.
         if (testListe.dequeue(stud1)) {
@@ -76,29 +85,29 @@ Next carryOut(char abfrage, std::istream& in, std::ostream& out, List& testListe
         } else {
             out << "Die Liste ist leer." << std::endl;
         }
-        return Next::goOn;
+        return {Next::goOn, "List::dequeue"};
     case '3':
         out << "Inhalt der Liste von vorne nach hinten" << std::endl;
         testListe.ausgabevorwaerts(out);
-        return Next::goOn;
+        return {Next::goOn, "List::ausgabevorwaerts"};
     case '4':
         out << "Inhalt der Liste von hinten nach vorne" << std::endl;
         testListe.ausgaberueckwaerts(out);
-        return Next::goOn;
+        return {Next::goOn, "List::ausgaberueckwaerts"};
     case '5':
         return loeschen(in, out, testListe);
     case '6':
         if (!eingabeStudent(in, out, stud1, LeadingLineEnd::no)) {
-            return Next::cutOff;
+            return {Next::cutOff, nullptr};
         }
         testListe.enqueuetail(stud1);
-        return Next::goOn;
+        return {Next::goOn, "List::enqueuetail"};
     case '7':
-        return Next::end;
+        return {Next::end, nullptr};
     default:
         // No line end: the newline that opens the next menu ends this line.
         out << "Falsche Eingabe, bitte nochmal";
-        return Next::goOn;
+        return {Next::goOn, nullptr};
     }
 }
 
@@ -111,11 +120,11 @@ Next menuPass(std::istream& in, std::ostream& out, List& testListe, Student& stu
     if (!abfrage) {
         return Next::end;
     }
-    const Next next = carryOut(*abfrage, in, out, testListe, stud1);
-    if (next != Next::cutOff) {
-        notify(observe, testListe, *abfrage);
+    const Step step = carryOut(*abfrage, in, out, testListe, stud1);
+    if (step.next != Next::cutOff) {
+        notify(observe, testListe, *abfrage, step.call);
     }
-    return next;
+    return step.next;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Chain.h"
 
+#include "Captions.h"
 #include "Dot.h"
 
 #include <algorithm>
@@ -11,58 +12,59 @@ const char* const nextColour = "#1f5fbf";
 const char* const prevColour = "#c05000";
 const char* const faultColour = "#d00000";
 
-std::string describe(const Chain& chain, int id) {
+std::string describe(const Chain& chain, int id, const Captions& words) {
     if (id == Chain::null) {
         return "null";
     }
     const Chain::Box& box = chain.boxAt(id);
     if (!box.read) {
-        return "an element no walk reached";
+        return words.unreached;
     }
-    return box.name + " (" + std::to_string(box.matNr) + ")";
+    return shownName(box.name) + " (" + std::to_string(box.matNr) + ")";
 }
 
 int linkOf(const Chain::Box& box, bool isNext) {
     return isNext ? box.next : box.prev;
 }
 
-void walkFaults(const Chain& chain, const Chain::Walk& walk, bool isNext,
+void walkFaults(const Chain& chain, const Chain::Walk& walk, bool isNext, const Captions& words,
                 std::vector<std::string>& faults) {
-    const std::string name = isNext ? "the next walk from head" : "the prev walk from tail";
+    const std::string name = isNext ? words.nextWalk : words.prevWalk;
     const int goal = isNext ? chain.tail : chain.head;
     switch (walk.end) {
     case Chain::End::Cycle:
-        faults.push_back(name + " comes back to " +
-                         describe(chain, linkOf(chain.boxAt(walk.order.back()), isNext)) +
-                         ": a cycle, the walk stops there");
+        faults.push_back(
+            fill(words.walkCycle,
+                 {name, describe(chain, linkOf(chain.boxAt(walk.order.back()), isNext), words)}));
         return;
     case Chain::End::Cut:
-        faults.push_back(name + " was cut after " + std::to_string(walk.order.size()) +
-                         " elements");
+        faults.push_back(fill(words.walkCut, {name, std::to_string(walk.order.size())}));
         return;
     case Chain::End::Null:
         break;
     }
     const int last = walk.order.empty() ? Chain::null : walk.order.back();
     if (last != goal) {
-        faults.push_back(name + " ends at " + describe(chain, last) + ", but " +
-                         (isNext ? "tail" : "head") + " points at " + describe(chain, goal));
+        faults.push_back(
+            fill(words.walkEnds, {name, describe(chain, last, words), isNext ? "tail" : "head",
+                                  describe(chain, goal, words)}));
     }
 }
 
-std::string linkFault(const Chain& chain, int from, bool isNext) {
+std::string linkFault(const Chain& chain, int from, bool isNext, const Captions& words) {
+    const std::string box = describe(chain, from, words);
     const char* link = isNext ? ".next" : ".prev";
     const int target = linkOf(chain.boxAt(from), isNext);
     if (target == Chain::null) {
-        return describe(chain, from) + link + " is null, but it is not the " +
-               (isNext ? "tail" : "head");
+        return fill(words.linkNull, {box, link, isNext ? "tail" : "head"});
     }
     const Chain::Box& other = chain.boxAt(target);
     if (!other.read) {
-        return describe(chain, from) + link + " points at an element no walk reached";
+        return fill(words.linkUnreached, {box, link});
     }
-    return describe(chain, from) + link + " points at " + describe(chain, target) + ", but its " +
-           (isNext ? "prev" : "next") + " points at " + describe(chain, linkOf(other, !isNext));
+    return fill(words.linkDisagrees,
+                {box, link, describe(chain, target, words), isNext ? "prev" : "next",
+                 describe(chain, linkOf(other, !isNext), words)});
 }
 
 /// Whether this link closes the cycle on which a walk stopped.
@@ -112,11 +114,12 @@ struct Column {
 
 class ChainDot {
 public:
-    ChainDot(const Chain& walked, const std::string& name, const std::string& title)
-        : chain(walked) {
+    ChainDot(const Chain& walked, const std::string& name, const std::string& title,
+             const Captions& captions)
+        : chain(walked), words(captions) {
         out << "digraph " << name << " {\n"
             << dotDefaults() << "  graph [rankdir=LR, nodesep=0.25, ranksep=0.7];\n"
-            << dotTitle(title, chainFaults(chain), "#d00000");
+            << dotTitle(title, chainFaults(chain, words), faultColour);
     }
 
     std::string text() {
@@ -136,8 +139,8 @@ private:
 
     std::string boxLabel(const Chain::Box& box) const {
         if (!box.read) {
-            return "shape=box, style=dashed, color=gray40, fontcolor=gray40, "
-                   "label=\"not walked\"";
+            return std::string("shape=box, style=dashed, color=gray40, fontcolor=gray40, ") +
+                   "label=\"" + words.notWalked + "\"";
         }
         // Found by one walk only: the data cell says so by its colour.
         const bool bothWays = !chain.doubly || (box.byNext && box.byPrev);
@@ -146,7 +149,8 @@ private:
             row += R"(<td port="p" bgcolor="#eeeeee">prev</td>)";
         }
         row += std::string(R"(<td port="d" bgcolor=")") + (bothWays ? "#fff7d6" : "#ffd6d6") +
-               "\">" + htmlEscaped(box.name) + "<br/>" + std::to_string(box.matNr) + "</td>";
+               "\">" + htmlEscaped(shownName(box.name)) + "<br/>" + std::to_string(box.matNr) +
+               "</td>";
         row += R"(<td port="n" bgcolor="#eeeeee">next</td>)";
         return "shape=plain, label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" "
                "cellpadding=\"4\"><tr>" +
@@ -254,11 +258,13 @@ private:
         }
         out << " [id=\"" << name << (isNext ? "_next" : "_prev") << "\", color=\""
             << (sound ? (isNext ? nextColour : prevColour) : faultColour) << "\""
-            << (sound ? "" : ", penwidth=2") << (cut ? ", style=dashed, label=\"cut\"" : "")
+            << (sound ? "" : ", penwidth=2")
+            << (cut ? std::string(", style=dashed, label=\"") + words.cutLink + "\"" : "")
             << ", tailclip=false, constraint=false];\n";
     }
 
     const Chain& chain;
+    const Captions& words;
     std::ostringstream out;
 };
 
@@ -276,15 +282,14 @@ bool linkAgrees(const Chain& chain, int from, bool isNext) {
     return !chain.doubly || linkOf(other, !isNext) == from;
 }
 
-std::vector<std::string> chainFaults(const Chain& chain) {
+std::vector<std::string> chainFaults(const Chain& chain, const Captions& words) {
     std::vector<std::string> faults;
     if ((chain.head == Chain::null) != (chain.tail == Chain::null)) {
-        faults.emplace_back(chain.head == Chain::null ? "head is null, but tail is not"
-                                                      : "tail is null, but head is not");
+        faults.emplace_back(chain.head == Chain::null ? words.headNull : words.tailNull);
     }
-    walkFaults(chain, chain.forward, true, faults);
+    walkFaults(chain, chain.forward, true, words, faults);
     if (chain.doubly) {
-        walkFaults(chain, chain.backward, false, faults);
+        walkFaults(chain, chain.backward, false, words, faults);
     }
     for (int id = 0; id < static_cast<int>(chain.boxes.size()); ++id) {
         if (!chain.boxAt(id).read) {
@@ -293,13 +298,14 @@ std::vector<std::string> chainFaults(const Chain& chain) {
         for (bool isNext : {true, false}) {
             if ((isNext || chain.doubly) && !linkAgrees(chain, id, isNext) &&
                 !closesCycle(chain, id, isNext) && !cutsWalk(chain, id, isNext)) {
-                faults.push_back(linkFault(chain, id, isNext));
+                faults.push_back(linkFault(chain, id, isNext, words));
             }
         }
     }
     return faults;
 }
 
-std::string chainDot(const Chain& chain, const std::string& name, const std::string& title) {
-    return ChainDot(chain, name, title).text();
+std::string chainDot(const Chain& chain, const std::string& name, const std::string& title,
+                     const Captions& words) {
+    return ChainDot(chain, name, title, words).text();
 }

@@ -150,16 +150,20 @@ Chain walkChain(const Elem* head, const Elem* tail, bool doubly, int maxSteps = 
     return ChainWalker<Elem>(doubly, maxSteps).walk(head, tail);
 }
 
-/// What is wrong with the chain, one sentence each; empty for a sound chain.
-std::vector<std::string> chainFaults(const Chain& chain);
+struct Captions;
+
+/// What is wrong with the chain, one sentence each in the language of `words`; empty for a
+/// sound chain. Names are cut as shownName cuts them.
+std::vector<std::string> chainFaults(const Chain& chain, const Captions& words);
 
 /// Whether a link of box `from` (its `next` when `isNext`, else its `prev`) agrees with the
 /// rest: the link back from its target, or head and tail for a null link.
 bool linkAgrees(const Chain& chain, int from, bool isNext);
 
 /// The chain as a Graphviz graph named `name`, titled `title`: one box per element with its
-/// name and number, its links as arrows, null links to a small "null", head and tail as
-/// pointers, and the faults in red beneath.
-std::string chainDot(const Chain& chain, const std::string& name, const std::string& title);
+/// name (cut by shownName) and number, its links as arrows, null links to a small "null",
+/// head and tail as pointers, and the faults in red beneath, in the language of `words`.
+std::string chainDot(const Chain& chain, const std::string& name, const std::string& title,
+                     const Captions& words);
 
 #endif // CHAIN_H_

@@ -39,24 +39,36 @@ std::string shownChoice(char abfrage) {
     return std::string("\\x") + digits[byte >> 4] + digits[byte & 0xF];
 }
 
-std::string stepLabel(int step, char abfrage, const std::string& carriedOut) {
+std::string stepLabel(const Captions& words, int step, char abfrage,
+                      const std::string& carriedOut) {
     if (step == 0) {
-        return abfrage == 'j' ? "own fill (j)" : "sample fill (" + shownChoice(abfrage) + ")";
+        return abfrage == 'j' ? words.ownFill : fill(words.sampleFill, {shownChoice(abfrage)});
     }
-    const std::string what = abfrage == '7'       ? "end"
-                             : carriedOut.empty() ? "wrong input"
+    const std::string what = abfrage == '7'       ? words.end
+                             : carriedOut.empty() ? words.wrongInput
                                                   : carriedOut;
-    return "choice " + shownChoice(abfrage) + ": " + what;
+    return fill(words.choice, {shownChoice(abfrage), what});
 }
 
-ChainPictures::ChainPictures(PictureStream& pictureStream, std::string programName)
-    : stream(pictureStream), program(std::move(programName)) {}
+Chain withShownNames(Chain chain) {
+    for (Chain::Box& box : chain.boxes) {
+        box.name = shownName(box.name);
+    }
+    return chain;
+}
 
-void ChainPictures::add(Chain chain, const std::string& label) {
+ChainPictures::ChainPictures(PictureStream& pictureStream, std::string programName,
+                             const Captions& words)
+    : stream(pictureStream), program(std::move(programName)), captions(words) {}
+
+void ChainPictures::add(Chain chain, const std::string& label, const std::string& title,
+                        const char* call) {
     const std::string name = program + "_" + std::to_string(stream.count());
     stream.add([&] {
-        Picture picture {
-            label, chainDot(chain, name, label), {{"next", walkEntries(chain, chain.forward)}}};
+        Picture picture {label,
+                         chainDot(chain, name, title, captions),
+                         {{"next", walkEntries(chain, chain.forward)}},
+                         call != nullptr ? call : ""};
         if (chain.doubly) {
             picture.lists.emplace_back("prev", walkEntries(chain, chain.backward));
         }

@@ -93,6 +93,7 @@ std::string jsonString(const std::string& text) {
 std::string pictureLine(int step, const Picture& picture) {
     std::string line = "{\"step\":" + std::to_string(step) +
                        ",\"label\":" + jsonString(picture.label) +
+                       ",\"call\":" + (picture.call.empty() ? "null" : jsonString(picture.call)) +
                        ",\"dot\":" + jsonString(picture.dot);
     for (const auto& [name, entries] : picture.lists) {
         line += "," + jsonString(name) + ":" + jsonArray(entries);

@@ -16,8 +16,15 @@
 // number N on to descriptor 3, one JSON object per line (JSON Lines, UTF-8), each line whole
 // before the program next reads standard input. Errors on descriptor 3 are ignored.
 //
-//   {"step": <number from 0>, "label": "<what made it>", "dot": "<Graphviz source>",
-//    <list>: ["<entry>", ...], ...}
+//   {"step": <number from 0>, "label": "<what made it>", "call": "<Class::member>" or null,
+//    "dot": "<Graphviz source>", <list>: ["<entry>", ...], ...}
+//
+// "label" is German, as every text in "dot" (the table kGerman of Captions.h); the names of
+// the code stay as they are. "call" is the member function of the container that the step
+// called, as the program reports it to its observer ("List::enqueuehead", "Stack::pop",
+// "StackSpeicher::sort"), null when it called none (a wrong choice, choice 7, the fill
+// question answered "j"). In "dot" a name longer than kShownNameLength characters is cut with
+// "…"; the lists keep every name whole.
 //
 // The lists, in this order: for a linked container "next" (the records of the walk from
 // head) and for a doubly linked one also "prev" (the walk from tail), each entry
@@ -26,12 +33,14 @@
 // choice carried out; stacksort's picture 0 shows the slots after the pushes, then one picture
 // follows each partition step of sort(0, -1), the last one the sorted slots.
 
-/// One picture of a run: the step that made it, its DOT source, and the records it shows as
-/// named lists ("next", "prev" or "slots"), each entry "Name (matNr)".
+/// One picture of a run: the step that made it, its DOT source, the records it shows as named
+/// lists ("next", "prev" or "slots"), and the member function of the container that the step
+/// called ("List::enqueuehead"; empty for none).
 struct Picture {
     std::string label;
     std::string dot;
     std::vector<std::pair<std::string, std::vector<std::string>>> lists;
+    std::string call;
 };
 
 /// `text` as a JSON string, quotes included. Valid UTF-8 passes unchanged; a byte that is no

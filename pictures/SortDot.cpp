@@ -1,5 +1,6 @@
 #include "SortDot.h"
 
+#include "Captions.h"
 #include "Dot.h"
 
 #include <sstream>
@@ -10,13 +11,16 @@ namespace {
 const char* const inRange = "#fff7d6";
 const char* const pivotBefore = "#ffc98a";
 const char* const pivotAfter = "#b9e8b9";
+// Out of the range, yet legible: 4.95:1 on white, above the 4.5:1 that text needs.
+const char* const outOfRange = "#707070";
 
 int key(const SortRun& run, int id) {
     return run.record(id).getMatNr();
 }
 
-std::string slotName(int slot, int top) {
-    return "slot " + std::to_string(slot) + (slot == top ? " (top)" : "");
+std::string slotName(int slot, int top, const Captions& words) {
+    const std::string name = fill(words.slot, {std::to_string(slot)});
+    return slot == top ? fill(words.top, {name}) : name;
 }
 
 /// How a slot is shown: its background colour ("" for none) and whether it is greyed out.
@@ -35,20 +39,23 @@ std::string cell(const std::string& text, const Shade& shade, const std::string&
     }
     td += " align=\"left\">";
     const std::string body = htmlEscaped(text);
-    return td + (shade.grey ? "<font color=\"#9a9a9a\">" + body + "</font>" : body) + "</td>";
+    return td +
+           (shade.grey ? "<font color=\"" + std::string(outOfRange) + "\">" + body + "</font>"
+                       : body) +
+           "</td>";
 }
 
 /// A column of slots, top first. `shadeOf` gives each slot's look; `extra` an optional
 /// third cell (the pop order); `recordFirst` puts the record left of the slot number.
 template <typename ShadeOf, typename Extra>
 std::string slotTable(const SortRun& run, const std::vector<int>& ids, const std::string& heading,
-                      ShadeOf shadeOf, Extra extra, bool recordFirst) {
+                      ShadeOf shadeOf, Extra extra, bool recordFirst, const Captions& words) {
     const int top = static_cast<int>(ids.size()) - 1;
     std::string rows =
         R"(<tr><td colspan="3" border="0"><b>)" + htmlEscaped(heading) + "</b></td></tr>";
     for (int slot = top; slot >= 0; --slot) {
         const Shade shade = shadeOf(slot);
-        const std::string number = cell(slotName(slot, top), Shade {"", shade.grey}, "");
+        const std::string number = cell(slotName(slot, top, words), Shade {"", shade.grey}, "");
         const std::string record = cell(recordLine(run, ids[static_cast<std::size_t>(slot)]), shade,
                                         "s" + std::to_string(slot));
         rows += "<tr>" + (recordFirst ? record + number : number + record) + extra(slot) + "</tr>";
@@ -67,42 +74,43 @@ std::string noExtra(int) {
     return "";
 }
 
-std::string exchangeWords(const SortStep& step) {
-    std::string words;
+std::string exchangeWords(const SortStep& step, const Captions& words) {
+    std::string pairs;
     for (std::size_t k = 0; k + 1 < step.exchanges.size(); ++k) {
-        words += (words.empty() ? "" : ", then ") + std::to_string(step.exchanges[k].first) +
-                 " and " + std::to_string(step.exchanges[k].second);
+        pairs += (pairs.empty() ? "" : words.exchangeThen) +
+                 fill(words.exchangePair, {std::to_string(step.exchanges[k].first),
+                                           std::to_string(step.exchanges[k].second)});
     }
-    return words.empty() ? "the scans exchange nothing" : "the scans exchange slots " + words;
+    return pairs.empty() ? words.scansNothing : fill(words.scansExchange, {pairs});
 }
 
-std::string pivotWords(const SortStep& step) {
+std::string pivotWords(const SortStep& step, const Captions& words) {
     const std::pair<int, int> last = step.exchanges.back();
     if (last.first == last.second) {
-        return "the pivot stays in slot " + std::to_string(last.first);
+        return fill(words.pivotStays, {std::to_string(last.first)});
     }
-    return "the pivot goes from slot " + std::to_string(last.first) + " to slot " +
-           std::to_string(last.second);
+    return fill(words.pivotMoves, {std::to_string(last.first), std::to_string(last.second)});
 }
 
-std::string slotsWords(int first, int last) {
-    return first == last ? "slot " + std::to_string(first)
-                         : "slots " + std::to_string(first) + " to " + std::to_string(last);
+std::string slotsWords(int first, int last, const Captions& words) {
+    return first == last ? fill(words.slot, {std::to_string(first)})
+                         : fill(words.slotRange, {std::to_string(first), std::to_string(last)});
 }
 
-std::string partWords(const SortRun& run, const SortStep& step, int pivotSlot) {
+std::string partWords(const SortRun& run, const SortStep& step, int pivotSlot,
+                      const Captions& words) {
     const std::string k = std::to_string(key(run, step.pivot));
     std::vector<std::string> parts;
     if (pivotSlot > step.start) {
-        parts.push_back(slotsWords(step.start, pivotSlot - 1) + " below it: keys ≥ " + k);
+        parts.push_back(fill(words.below, {slotsWords(step.start, pivotSlot - 1, words), k}));
     }
     if (pivotSlot < step.ende) {
-        parts.push_back(slotsWords(pivotSlot + 1, step.ende) + " above it: keys ≤ " + k);
+        parts.push_back(fill(words.above, {slotsWords(pivotSlot + 1, step.ende, words), k}));
     }
     if (parts.empty()) {
-        return "nothing is left on either side of the pivot";
+        return words.nothingLeft;
     }
-    return parts.size() == 1 ? parts[0] : parts[0] + "; " + parts[1];
+    return parts.size() == 1 ? parts[0] : fill(words.bothSides, parts);
 }
 
 int slotOf(const std::vector<int>& ids, int id) {
@@ -127,19 +135,25 @@ std::string recordLine(const SortRun& run, int id) {
     return line;
 }
 
-std::string filledDot(const SortRun& run, const std::string& name) {
+std::string stepTitle(const SortRun& run, std::size_t k, const Captions& words) {
+    const SortStep& step = run.steps[k];
+    return fill(words.stepTitle, {std::to_string(k + 1), std::to_string(step.start),
+                                  std::to_string(step.ende), recordLine(run, step.pivot)});
+}
+
+std::string filledDot(const SortRun& run, const std::string& name, const Captions& words) {
     std::ostringstream out;
-    out << header(name)
-        << dotTitle("after the eight pushes: stud1 in slot 0, stud8 on top",
-                    std::vector<std::string> {}, "black")
+    out << header(name) << dotTitle(words.filledTitle, std::vector<std::string> {}, "black")
         << "  slots ["
         << slotTable(
-               run, run.filled, "slots", [](int) { return Shade {}; }, noExtra, false)
+               run, run.filled, words.slotsHeading, [](int) { return Shade {}; }, noExtra, false,
+               words)
         << "];\n}\n";
     return out.str();
 }
 
-std::string stepDot(const SortRun& run, std::size_t k, const std::string& name) {
+std::string stepDot(const SortRun& run, std::size_t k, const std::string& name,
+                    const Captions& words) {
     const SortStep& step = run.steps[k];
     const int pivotSlot = slotOf(step.after, step.pivot);
     const auto shadeBefore = [&](int slot) {
@@ -154,15 +168,14 @@ std::string stepDot(const SortRun& run, std::size_t k, const std::string& name) 
         }
         return Shade {slot == pivotSlot ? pivotAfter : inRange, false};
     };
-    const std::string title = "step " + std::to_string(k + 1) + ": sort(" +
-                              std::to_string(step.start) + ", " + std::to_string(step.ende) +
-                              "), pivot " + recordLine(run, step.pivot);
-    const std::vector<std::string> lines {exchangeWords(step), pivotWords(step),
-                                          partWords(run, step, pivotSlot)};
+    const std::vector<std::string> lines {exchangeWords(step, words), pivotWords(step, words),
+                                          partWords(run, step, pivotSlot, words)};
     std::ostringstream out;
-    out << header(name) << dotTitle(title, lines, "#333333") << "  before ["
-        << slotTable(run, step.before, "before the step", shadeBefore, noExtra, false) << "];\n"
-        << "  after [" << slotTable(run, step.after, "after the step", shadeAfter, noExtra, true)
+    out << header(name) << dotTitle(stepTitle(run, k, words), lines, "#333333") << "  before ["
+        << slotTable(run, step.before, words.beforeHeading, shadeBefore, noExtra, false, words)
+        << "];\n"
+        << "  after ["
+        << slotTable(run, step.after, words.afterHeading, shadeAfter, noExtra, true, words)
         << "];\n";
     for (int slot = 0; slot < static_cast<int>(step.before.size()); ++slot) {
         const int id = step.before[static_cast<std::size_t>(slot)];
@@ -177,20 +190,20 @@ std::string stepDot(const SortRun& run, std::size_t k, const std::string& name) 
     return out.str();
 }
 
-std::string sortedDot(const SortRun& run, const std::string& name) {
+std::string sortedDot(const SortRun& run, const std::string& name, const Captions& words) {
     const int top = static_cast<int>(run.sorted.size()) - 1;
-    const auto popOrder = [top](int slot) {
-        return "<td align=\"left\">pop " + std::to_string(top - slot + 1) + "</td>";
+    const auto popOrder = [top, &words](int slot) {
+        return "<td align=\"left\">" + fill(words.popOrder, {std::to_string(top - slot + 1)}) +
+               "</td>";
     };
     std::ostringstream out;
     out << header(name)
-        << dotTitle("after sort(0, -1)",
-                    std::vector<std::string> {"pop takes the top slot first:",
-                                              "the numbers come out ascending"},
+        << dotTitle(words.sortedTitle, std::vector<std::string> {words.popFirst, words.ascending},
                     "#333333")
         << "  slots ["
         << slotTable(
-               run, run.sorted, "slots", [](int) { return Shade {}; }, popOrder, false)
+               run, run.sorted, words.slotsHeading, [](int) { return Shade {}; }, popOrder, false,
+               words)
         << "];\n}\n";
     return out.str();
 }

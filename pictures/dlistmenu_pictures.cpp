@@ -12,28 +12,28 @@
 
 namespace {
 
-std::string taken(const Chain& before, const Chain& now) {
+std::string taken(const Captions& words, const Chain& before, const Chain& now) {
     const std::string gone = firstMissing(before, now);
-    return gone.empty() ? "no record with that number" : "remove takes out " + gone;
+    return gone.empty() ? words.notFound : fill(words.removed, {gone});
 }
 
-/// What choice `abfrage` did to the list; empty for one the menu does not have.
-std::string carriedOut(char abfrage, const Chain& before, const Chain& now) {
+/// What choice `abfrage` did to the list, in the language of `words`; empty for one the menu
+/// does not have.
+std::string carriedOut(const Captions& words, char abfrage, const Chain& before, const Chain& now) {
     switch (abfrage) {
     case '1':
-        return "enqueuehead of " + boxEntry(now, now.head);
+        return fill(words.enqueuehead, {boxEntry(now, now.head)});
     case '2':
-        return before.tail == Chain::null
-                   ? "the list is empty"
-                   : "dequeue takes " + boxEntry(before, before.tail) + " off the tail";
+        return before.tail == Chain::null ? words.listEmpty
+                                          : fill(words.dequeue, {boxEntry(before, before.tail)});
     case '3':
-        return "list printed forwards";
+        return words.printedForwards;
     case '4':
-        return "list printed backwards";
+        return words.printedBackwards;
     case '5':
-        return taken(before, now);
+        return taken(words, before, now);
     case '6':
-        return "enqueuetail of " + boxEntry(now, now.tail);
+        return fill(words.enqueuetail, {boxEntry(now, now.tail)});
     default:
         return "";
     }

@@ -12,17 +12,17 @@
 
 namespace {
 
-/// What choice `abfrage` did to the stack; empty for one the menu does not have.
-std::string carriedOut(char abfrage, const Chain& before, const Chain& now) {
+/// What choice `abfrage` did to the stack, in the language of `words`; empty for one the menu
+/// does not have.
+std::string carriedOut(const Captions& words, char abfrage, const Chain& before, const Chain& now) {
     switch (abfrage) {
     case '1':
-        return "push of " + boxEntry(now, now.head);
+        return fill(words.push, {boxEntry(now, now.head)});
     case '2':
-        return before.head == Chain::null
-                   ? "the stack is empty"
-                   : "pop takes " + boxEntry(before, before.head) + " off the top";
+        return before.head == Chain::null ? words.stackEmpty
+                                          : fill(words.pop, {boxEntry(before, before.head)});
     case '3':
-        return "stack printed";
+        return words.stackPrinted;
     default:
         return "";
     }

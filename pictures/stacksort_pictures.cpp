@@ -3,6 +3,7 @@
 // describes ("slots": bottom slot first). Picture 0 shows the slots after the pushes, then
 // one picture per partition step of sort(0, -1), the last one the sorted slots.
 
+#include "Captions.h"
 #include "PictureStream.h"
 #include "SortDot.h"
 #include "SortSteps.h"
@@ -29,30 +30,33 @@ std::string graphName(const PictureStream& stream) {
     return "stacksort_" + std::to_string(stream.count());
 }
 
-void drawSort(PictureStream& stream) {
+/// The pictures of the recorded run: the slots the pushes filled, each step of sort, and the
+/// sorted slots that the pops then empty, each with the member function it shows.
+void drawSort(PictureStream& stream, const Captions& words) {
     const auto roster = sampleRoster();
     const SortRun run = recordSort(std::vector<Student>(roster.begin(), roster.end()));
     const std::string filled = graphName(stream);
     stream.add([&] {
-        return Picture {"after the eight pushes",
-                        filledDot(run, filled),
-                        {{"slots", slotLines(run, run.filled)}}};
+        return Picture {words.filledLabel,
+                        filledDot(run, filled, words),
+                        {{"slots", slotLines(run, run.filled)}},
+                        "StackSpeicher::push"};
     });
     for (std::size_t k = 0; k < run.steps.size(); ++k) {
-        const SortStep& step = run.steps[k];
         const std::string name = graphName(stream);
         stream.add([&] {
-            return Picture {"step " + std::to_string(k + 1) + ": sort(" +
-                                std::to_string(step.start) + ", " + std::to_string(step.ende) +
-                                "), pivot " + recordLine(run, step.pivot),
-                            stepDot(run, k, name),
-                            {{"slots", slotLines(run, step.after)}}};
+            return Picture {stepTitle(run, k, words),
+                            stepDot(run, k, name, words),
+                            {{"slots", slotLines(run, run.steps[k].after)}},
+                            "StackSpeicher::sort"};
         });
     }
     const std::string sorted = graphName(stream);
     stream.add([&] {
-        return Picture {
-            "after sort(0, -1)", sortedDot(run, sorted), {{"slots", slotLines(run, run.sorted)}}};
+        return Picture {words.sortedTitle,
+                        sortedDot(run, sorted, words),
+                        {{"slots", slotLines(run, run.sorted)}},
+                        "StackSpeicher::pop"};
     });
 }
 
@@ -61,7 +65,7 @@ void drawSort(PictureStream& stream) {
 int main(int argc, char** argv) {
     PictureStream stream = PictureStream::fromArguments(argc, argv);
     if (stream.on()) {
-        drawSort(stream);
+        drawSort(stream, kGerman);
     }
     return finishOutput(runStackSort(std::cout), std::cerr, "stacksort");
 }

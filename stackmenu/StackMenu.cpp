@@ -10,6 +10,13 @@ namespace {
 /// a choice), or end because the input ended inside the choice's own reads.
 enum class Next { goOn, end, cutOff };
 
+/// What a choice did: how the menu loop goes on, and the member function of Stack it called
+/// (nullptr for none), for the observer.
+struct Step {
+    Next next;
+    const char* call;
+};
+
 void writeMenu(std::ostream& out) {
     out << "\nMenue:" << std::endl;
     out << "----------------------------" << std::endl;
@@ -20,9 +27,9 @@ void writeMenu(std::ostream& out) {
     out << "Ihre Wahl: ";
 }
 
-void notify(const StackObserver& observe, const Stack& testStack, char abfrage) {
+void notify(const StackObserver& observe, const Stack& testStack, char abfrage, const char* call) {
     if (observe) {
-        observe(testStack, abfrage);
+        observe(testStack, abfrage, call);
     }
 }
 
@@ -35,22 +42,24 @@ Next fillQuestion(std::istream& in, std::ostream& out, Stack& testStack, Student
     if (!abfrage) {
         return Next::end;
     }
+    const char* call = nullptr;
     if (*abfrage != 'j') {
         fillSampleList(stud1, "Möhlenstr.4", [&](const Student& stud) { testStack.push(stud); });
+        call = "Stack::push";
     }
-    notify(observe, testStack, *abfrage);
+    notify(observe, testStack, *abfrage, call);
     return Next::goOn;
 }
 
 /// Carries out one choice. An entry cut off by the end of input ends the run, as "7" does.
-Next carryOut(char abfrage, std::istream& in, std::ostream& out, Stack& testStack, Student& stud1) {
+Step carryOut(char abfrage, std::istream& in, std::ostream& out, Stack& testStack, Student& stud1) {
     switch (abfrage) {
     case '1':
         if (!eingabeStudent(in, out, stud1, LeadingLineEnd::yes)) {
-            return Next::cutOff;
+            return {Next::cutOff, nullptr};
         }
         testStack.push(stud1);
-        return Next::goOn;
+        return {Next::goOn, "Stack::push"};
     case '2':
         // Announcing a removal from an empty stack would tell the user something untrue.
         if (testStack.pop(stud1)) {
@@ -58,16 +67,16 @@ Next carryOut(char abfrage, std::istream& in, std::ostream& out, Stack& testStac
         } else {
             out << std::endl << "Der Stack ist leer." << std::endl;
         }
-        return Next::goOn;
+        return {Next::goOn, "Stack::pop"};
     case '3':
         out << std::endl << "Inhalt des Stacks:" << std::endl;
         testStack.ausgabe(out);
-        return Next::goOn;
+        return {Next::goOn, "Stack::ausgabe"};
     case '7':
-        return Next::end;
+        return {Next::end, nullptr};
     default:
         out << "Falsche Eingabe, bitte nochmal" << std::endl;
-        return Next::goOn;
+        return {Next::goOn, nullptr};
     }
 }
 
@@ -80,11 +89,11 @@ Next menuPass(std::istream& in, std::ostream& out, Stack& testStack, Student& st
     if (!abfrage) {
         return Next::end;
     }
-    const Next next = carryOut(*abfrage, in, out, testStack, stud1);
-    if (next != Next::cutOff) {
-        notify(observe, testStack, *abfrage);
+    const Step step = carryOut(*abfrage, in, out, testStack, stud1);
+    if (step.next != Next::cutOff) {
+        notify(observe, testStack, *abfrage, step.call);
     }
-    return next;
+    return step.next;
 }
 
 } // namespace

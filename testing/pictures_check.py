@@ -9,11 +9,14 @@ checks that descriptor 3 carries JSON Lines: one whole object per line, numbered
 given as the first argument, with the labels and the records of the next and prev walks (or
 the stack's slots) that the session leaves, and DOT named after the program and the step. A
 run with a count skips exactly the pictures before it, and one without an argument writes
-nothing. The golden cases hold the bytes on standard output and error."""
+nothing. Every label and drawing is German (no word of the English captions), each picture
+names the member function its step called, and a long name is cut with "…" in the drawing
+only. The golden cases hold the bytes on standard output and error."""
 
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -28,33 +31,39 @@ SAMPLE = [EWALD, VOLKER, HANNO]
 ANNA_ENTRY = "Anna Berg\n01.01.2000\nWeg 1\n4711\n"
 UDO_ENTRY = "Udo Falk\n02.02.2002\nPlatz 2\n999\n"
 
-# (program, standard input, [(label, next walk)]); dlistmenu's prev walk must be the reverse.
+# (program, standard input, [(label, call, next walk)]); dlistmenu's prev walk must be the
+# reverse. The labels are German, as the page shows them; call is the member function the step
+# called, None for none.
 SESSIONS = [
     ("dlistmenu",
      "n\n1\n" + ANNA_ENTRY + "6\n" + UDO_ENTRY + "2\n5\n23456\n5\n1\n3\n4\nx\n7\n",
-     [("sample fill (n)", SAMPLE),
-      ("choice 1: enqueuehead of " + ANNA, [ANNA] + SAMPLE),
-      ("choice 6: enqueuetail of " + UDO, [ANNA] + SAMPLE + [UDO]),
-      ("choice 2: dequeue takes " + UDO + " off the tail", [ANNA] + SAMPLE),
-      ("choice 5: remove takes out " + VOLKER, [ANNA, EWALD, HANNO]),
-      ("choice 5: no record with that number", [ANNA, EWALD, HANNO]),
-      ("choice 3: list printed forwards", [ANNA, EWALD, HANNO]),
-      ("choice 4: list printed backwards", [ANNA, EWALD, HANNO]),
-      ("choice x: wrong input", [ANNA, EWALD, HANNO]),
-      ("choice 7: end", [ANNA, EWALD, HANNO])]),
+     [("Beispieldaten (n)", "List::enqueuehead", SAMPLE),
+      ("Wahl 1: enqueuehead von " + ANNA, "List::enqueuehead", [ANNA] + SAMPLE),
+      ("Wahl 6: enqueuetail von " + UDO, "List::enqueuetail", [ANNA] + SAMPLE + [UDO]),
+      ("Wahl 2: dequeue nimmt " + UDO + " hinten ab", "List::dequeue", [ANNA] + SAMPLE),
+      ("Wahl 5: remove nimmt " + VOLKER + " heraus", "List::remove", [ANNA, EWALD, HANNO]),
+      ("Wahl 5: kein Datensatz mit dieser Nummer", "List::remove", [ANNA, EWALD, HANNO]),
+      ("Wahl 3: Liste vorwärts ausgegeben", "List::ausgabevorwaerts", [ANNA, EWALD, HANNO]),
+      ("Wahl 4: Liste rückwärts ausgegeben", "List::ausgaberueckwaerts", [ANNA, EWALD, HANNO]),
+      ("Wahl x: falsche Eingabe", None, [ANNA, EWALD, HANNO]),
+      ("Wahl 7: Ende", None, [ANNA, EWALD, HANNO])]),
     # An entry cut off by the end of input makes no picture, nor does the end before a choice.
-    ("dlistmenu", "j\n2\n1\nAnna Berg\n", [("own fill (j)", []),
-                                            ("choice 2: the list is empty", [])]),
+    ("dlistmenu", "j\n2\n1\nAnna Berg\n", [("selbst füllen (j)", None, []),
+                                            ("Wahl 2: die Liste ist leer", "List::dequeue", [])]),
     ("stackmenu", "n\n2\n1\n" + ANNA_ENTRY + "3\n2\n2\n2\n2\n",
-     [("sample fill (n)", SAMPLE),
-      ("choice 2: pop takes " + EWALD + " off the top", [VOLKER, HANNO]),
-      ("choice 1: push of " + ANNA, [ANNA, VOLKER, HANNO]),
-      ("choice 3: stack printed", [ANNA, VOLKER, HANNO]),
-      ("choice 2: pop takes " + ANNA + " off the top", [VOLKER, HANNO]),
-      ("choice 2: pop takes " + VOLKER + " off the top", [HANNO]),
-      ("choice 2: pop takes " + HANNO + " off the top", []),
-      ("choice 2: the stack is empty", [])]),
+     [("Beispieldaten (n)", "Stack::push", SAMPLE),
+      ("Wahl 2: pop nimmt " + EWALD + " oben ab", "Stack::pop", [VOLKER, HANNO]),
+      ("Wahl 1: push von " + ANNA, "Stack::push", [ANNA, VOLKER, HANNO]),
+      ("Wahl 3: Stack ausgegeben", "Stack::ausgabe", [ANNA, VOLKER, HANNO]),
+      ("Wahl 2: pop nimmt " + ANNA + " oben ab", "Stack::pop", [VOLKER, HANNO]),
+      ("Wahl 2: pop nimmt " + VOLKER + " oben ab", "Stack::pop", [HANNO]),
+      ("Wahl 2: pop nimmt " + HANNO + " oben ab", "Stack::pop", []),
+      ("Wahl 2: der Stack ist leer", "Stack::pop", [])]),
 ]
+
+# Words of the English captions (the docs pictures'), none of which the German pictures show.
+ENGLISH = re.compile(r"\b(choice|fill|wrong|takes|printed|walked|slots?|step|pivot|scans|keys|"
+                     r"pushes|empty|record|elements|cycle|points|top)\b")
 
 
 def run(command, stdin, arguments):
@@ -82,8 +91,8 @@ def check_chain_session(program, command, stdin, expected, failures):
     lines = run(command, stdin, ["0"])
     got = pictures(lines)
     doubly = program == "dlistmenu"
-    want = [{"step": step, "label": label, "next": walk} for step, (label, walk)
-            in enumerate(expected)]
+    want = [{"step": step, "label": label, "call": call, "next": walk}
+            for step, (label, call, walk) in enumerate(expected)]
     for picture in want:
         if doubly:
             picture["prev"] = list(reversed(picture["next"]))
@@ -94,6 +103,7 @@ def check_chain_session(program, command, stdin, expected, failures):
         name = f"digraph {program}_{picture['step']} {{"
         if not picture["dot"].startswith(name):
             failures.append(f"{program} step {picture['step']}: DOT does not open with {name}")
+    check_german(program, got, failures)
     # The page has the first pictures already: exactly the later ones follow, byte for byte.
     known = len(expected) // 2
     later = run(command, stdin, [str(known)])
@@ -103,12 +113,52 @@ def check_chain_session(program, command, stdin, expected, failures):
         failures.append(f"{program} without an argument wrote pictures")
 
 
+def check_german(program, got, failures):
+    """No word of the English captions in a label or in the text of a drawing."""
+    for picture in got:
+        for what, text in (("label", picture["label"]), ("dot", dot_text(picture["dot"]))):
+            found = ENGLISH.search(text)
+            if found:
+                failures.append(f"{program} step {picture['step']}: English {found[0]!r} in "
+                                f"its {what}: {text!r}")
+
+
+def dot_text(dot):
+    """What a drawing shows as text: its labels' contents, the HTML tags left out."""
+    shown = re.findall(r'label="([^"]*)"', dot) + re.findall(r"label=<(.*)$", dot, re.M)
+    return " ".join(re.sub(r"<[^>]*>", " ", text) for text in shown)
+
+
+def check_long_name(command, failures):
+    """A long name is cut with "…" in the drawing, on a character boundary, and whole in the
+    label and the walks."""
+    name = "Zoë Ärmel-Übermütig von Großwaldhausen"
+    cut = name[:23] + "…"
+    entry = f"{name} (111)"
+    stdin = f"j\n1\n{name}\n01.01.2000\nWeg 1\n111\n2\n"
+    got = pictures(run(command, stdin, ["0"]))
+    added, taken = got[1], got[2]
+    if added["next"] != [entry] or added["prev"] != [entry]:
+        failures.append(f"long name: the walks are {added['next']}, {added['prev']}")
+    if added["label"] != f"Wahl 1: enqueuehead von {entry}" or \
+            taken["label"] != f"Wahl 2: dequeue nimmt {entry} hinten ab":
+        failures.append(f"long name: labels {added['label']!r}, {taken['label']!r}")
+    if name in added["dot"] or f"{cut}<br/>111" not in added["dot"] or \
+            f"Wahl 1: enqueuehead von {cut} (111)" not in added["dot"]:
+        failures.append(f"long name: not cut to {cut!r} in the drawing: {added['dot']!r}")
+
+
 def check_sort(command, failures):
     got = pictures(run(command, "", ["0"]))
     labels = [picture["label"] for picture in got]
-    if labels[0] != "after the eight pushes" or labels[-1] != "after sort(0, -1)" or not all(
-            label.startswith(f"step {k}: sort(") for k, label in enumerate(labels[1:-1], 1)):
+    if labels[0] != "nach den acht push-Aufrufen" or labels[-1] != "nach sort(0, -1)" or not all(
+            label.startswith(f"Schritt {k}: sort(") for k, label in enumerate(labels[1:-1], 1)):
         failures.append(f"stacksort labels: {labels}")
+    calls = [picture["call"] for picture in got]
+    if calls != (["StackSpeicher::push"] + ["StackSpeicher::sort"] * (len(got) - 2)
+                 + ["StackSpeicher::pop"]):
+        failures.append(f"stacksort calls: {calls}")
+    check_german("stacksort", got, failures)
     if [picture["step"] for picture in got] != list(range(len(got))):
         failures.append("stacksort steps are not numbered from 0")
     numbers = [[int(slot.split(":")[0]) for slot in picture["slots"]] for picture in got]
@@ -130,6 +180,7 @@ def main():
     failures = []
     for program, stdin, expected in SESSIONS:
         check_chain_session(program, command(program), stdin, expected, failures)
+    check_long_name(command("dlistmenu"), failures)
     check_sort(command("stacksort"), failures)
     for failure in failures:
         print("FAIL " + failure)

@@ -1,5 +1,6 @@
 // Draws stackmenu's stack after each push of the sample fill and after a pop.
 
+#include "pictures/Captions.h"
 #include "pictures/Chain.h"
 #include "pictures/PictureFolder.h"
 #include "stackmenu/Stack.h"
@@ -18,7 +19,7 @@ void drawSession(PictureFolder& folder) {
     Student stud1;
     const auto picture = [&](const std::string& step, const std::string& title) {
         const Chain chain = walkChain(testStack.head, testStack.tail, false);
-        folder.add(step, chainDot(chain, folder.nextName(), title));
+        folder.add(step, chainDot(chain, folder.nextName(), title, kEnglish));
     };
 
     picture("empty", "a new stack: head and tail are null");
@@ -26,11 +27,12 @@ void drawSession(PictureFolder& folder) {
     fillSampleList(stud1, "Möhlenstr.4", [&](const Student& stud) {
         testStack.push(stud);
         ++pushed;
-        picture("push" + std::to_string(pushed), "sample fill: push of " + shown(stud));
+        picture("push" + std::to_string(pushed),
+                "sample fill: " + fill(kEnglish.push, {shown(stud)}));
     });
 
     testStack.pop(stud1);
-    picture("pop", "choice 2: pop takes " + shown(stud1) + " off the top");
+    picture("pop", fill(kEnglish.choice, {"2", fill(kEnglish.pop, {shown(stud1)})}));
 }
 
 } // namespace

@@ -36,13 +36,17 @@ TEST(PictureStream, jsonStringEscapesWhatJsonNeedsAndReplacesBrokenUtf8) {
     }
 }
 
-TEST(PictureStream, pictureLineIsOneObjectWithTheListsInOrder) {
-    const Picture picture {"choice 1: push of A (1)",
+TEST(PictureStream, pictureLineIsOneObjectWithTheCallAndTheListsInOrder) {
+    const Picture picture {"Wahl 1: push von A (1)",
                            "digraph g {\n}\n",
-                           {{"next", {"A (1)", "B (2)"}}, {"prev", {}}}};
+                           {{"next", {"A (1)", "B (2)"}}, {"prev", {}}},
+                           "Stack::push"};
     EXPECT_EQ(pictureLine(4, picture),
-              "{\"step\":4,\"label\":\"choice 1: push of A (1)\",\"dot\":\"digraph g {\\n}\\n\","
-              "\"next\":[\"A (1)\",\"B (2)\"],\"prev\":[]}\n");
+              "{\"step\":4,\"label\":\"Wahl 1: push von A (1)\",\"call\":\"Stack::push\","
+              "\"dot\":\"digraph g {\\n}\\n\",\"next\":[\"A (1)\",\"B (2)\"],\"prev\":[]}\n");
+    // A step that called no member function says so with null.
+    EXPECT_EQ(pictureLine(0, Picture {"Wahl x: falsche Eingabe", "", {}, ""}),
+              "{\"step\":0,\"label\":\"Wahl x: falsche Eingabe\",\"call\":null,\"dot\":\"\"}\n");
 }
 
 /// What a stream writes to a file descriptor, read back after `run`.
@@ -67,7 +71,7 @@ std::vector<int> addFive(PictureStream& stream) {
     for (int k = 0; k < 5; ++k) {
         stream.add([&] {
             drawn.push_back(k);
-            return Picture {std::to_string(k), "", {}};
+            return Picture {std::to_string(k), "", {}, ""};
         });
     }
     return drawn;
@@ -80,8 +84,8 @@ TEST(PictureStream, drawsAndWritesOnlyThePicturesTheReaderLacks) {
         EXPECT_EQ(stream.count(), 5);
     });
     EXPECT_EQ(drawn, (std::vector<int> {3, 4}));
-    EXPECT_EQ(text, "{\"step\":3,\"label\":\"3\",\"dot\":\"\"}\n"
-                    "{\"step\":4,\"label\":\"4\",\"dot\":\"\"}\n");
+    EXPECT_EQ(text, "{\"step\":3,\"label\":\"3\",\"call\":null,\"dot\":\"\"}\n"
+                    "{\"step\":4,\"label\":\"4\",\"call\":null,\"dot\":\"\"}\n");
 }
 
 TEST(PictureStream, onOnlyWithAnArgument) {
