@@ -90,7 +90,8 @@ test("the picture wider than its panel takes the focus and scrolls by the arrow 
   const left = await page.$eval("#picture-drawing", (panel) => [panel.scrollLeft, panel.scrollWidth > panel.clientWidth]);
   assert.deepEqual(left, [0, true], "a list of three records is wider than the panel");
   for (let i = 0; i < 5; i++) await press(page, "ArrowRight");
-  assert.ok((await page.$eval("#picture-drawing", (panel) => panel.scrollLeft)) > 0);
+  // Scrolling by keys may be animated.
+  await page.waitForFunction(() => document.querySelector("#picture-drawing").scrollLeft > 0, { timeout: 5000 });
   await page.close();
 });
 
