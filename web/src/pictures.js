@@ -186,7 +186,10 @@ export class PictureView {
     this.slider.max = String(Math.max(0, count - 1));
     this.slider.value = String(Math.max(0, this.index));
     this.slider.disabled = count < 2;
+    // A button that goes disabled under the focus would drop it to the page's start.
+    const focused = document.activeElement;
     this.back.disabled = this.index <= 0;
     this.forward.disabled = this.index >= count - 1;
+    if ((focused === this.back || focused === this.forward) && focused.disabled) (this.slider.disabled ? this.wholeButton : this.slider).focus();
   }
 }

@@ -20,7 +20,7 @@ export function openTerminal(element, prefs) {
     rows: ROWS,
     scrollback: 100000,
     convertEol: true,
-    cursorBlink: true,
+    cursorBlink: !matchMedia("(prefers-reduced-motion: reduce)").matches,
     fontFamily: "DejaVu Sans Mono, Liberation Mono, monospace",
     fontSize: FONT_SIZE,
     // The rows as text in the accessibility tree, what is written announced.

@@ -85,6 +85,19 @@ test("axe-core: no violations in every program, in both colour schemes", async (
   }
 });
 
+test("axe-core: no violations on a phone and at 200 % zoom, with a picture that scrolls", async () => {
+  for (const viewport of [
+    { width: 390, height: 844, isMobile: true, hasTouch: true },
+    { width: 640, height: 800 },
+  ]) {
+    const { page } = await openProgram(env, "dlistmenu", viewport);
+    await typeLine(page, "n");
+    assert.equal(await page.$eval("#picture-drawing", (panel) => panel.tabIndex), 0, "the picture scrolls in its panel");
+    await assertClean(page, `${viewport.width}×${viewport.height}`);
+    await page.close();
+  }
+});
+
 /** The accessibility tree's text, depth first. */
 async function accessibleText(page) {
   const snapshot = await page.accessibility.snapshot({ interestingOnly: false });

@@ -82,6 +82,18 @@ test("Tab walks through every control and leaves the terminal; the session survi
   await page.close();
 });
 
+test("stepping the timeline back to its start by keyboard keeps the focus in the timeline", async () => {
+  const { page } = await openProgram(env, "dlistmenu");
+  for (const line of ["n", "3", "4"]) await typeLine(page, line);
+  await page.focus("#timeline-back");
+  for (let i = 0; i < 2; i++) await press(page, "Enter");
+  assert.equal(await page.$eval("#timeline-slider", (slider) => slider.value), "0");
+  assert.equal((await focused(page)).name, "timeline-slider", "the focus moved on from the disabled button");
+  await press(page, "ArrowRight");
+  assert.equal(await page.$eval("#timeline-slider", (slider) => slider.value), "1");
+  await page.close();
+});
+
 test("the picture wider than its panel takes the focus and scrolls by the arrow keys", async () => {
   const { page } = await openProgram(env, "dlistmenu", { width: 1100, height: 800 });
   await typeLine(page, "n");
