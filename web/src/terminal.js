@@ -36,7 +36,7 @@ export function openTerminal(element, prefs) {
   const refit = () => {
     const size = fit.proposeDimensions();
     // Only the width follows the panel: the rows stay, the page scrolls as it is.
-    if (size && Number.isFinite(size.cols) && size.cols !== term.cols) term.resize(Math.max(20, size.cols), ROWS);
+    if (size && Number.isFinite(size.cols) && size.cols !== term.cols) term.resize(Math.max(2, size.cols), ROWS);
   };
   let pending = 0;
   new ResizeObserver(() => {

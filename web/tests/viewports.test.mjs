@@ -11,6 +11,7 @@ const env = withBrowser();
 const viewports = [
   { name: "phone", viewport: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 } },
   { name: "200 % zoom", viewport: { width: 640, height: 800 } },
+  { name: "phone with the font at 200 %", viewport: { width: 390, height: 844, isMobile: true, hasTouch: true }, larger: 4 },
 ];
 
 /** Five records more than the three of the sample fill: eight in the list. */
@@ -60,9 +61,10 @@ function leastPictureText(page) {
   );
 }
 
-for (const { name, viewport } of viewports) {
+for (const { name, viewport, larger = 0 } of viewports) {
   test(`${name}: no sideways scroll, controls inside and large enough, picture text legible`, async () => {
     const { page, errors } = await openProgram(env, "dlistmenu", viewport);
+    for (let i = 0; i < larger; i++) await page.click("#font-larger");
     assert.deepEqual(await layoutFaults(page), [], "at the start");
     await paste(page, eightRecords.join("\n") + "\n");
     assert.equal((await pictureText(page)).next.length, 8);
@@ -82,6 +84,7 @@ for (const { name, viewport } of viewports) {
     }
     assert.deepEqual(await logicalLines(page), screenLines(readCase("Fakultaet", "table").stdout));
     assert.deepEqual(errors, []);
+    await page.evaluate(() => localStorage.clear());
     await page.close();
   });
 }
