@@ -73,15 +73,19 @@ test("axe-core: no violations while loading, running, with a picture, moved back
 
 test("axe-core: no violations in every program, in both colour schemes", async () => {
   for (const scheme of ["light", "dark"]) {
+    const page = await env.browser.newPage();
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+    await page.setViewport({ width: 1200, height: 800 });
+    await page.goto(`${env.url}index.html#${programs[0]}`);
+    await settled(page);
     for (const program of programs) {
-      const page = await env.browser.newPage();
-      await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-      await page.setViewport({ width: 1200, height: 800 });
-      await page.goto(`${env.url}index.html#${program}`);
+      // Each chosen as the learner does, from the links.
+      await page.click(`#programs a[href="#${program}"]`);
+      await page.waitForFunction((wanted) => window.lernprogramme.session?.program.name === wanted, {}, program);
       await settled(page);
       await assertClean(page, `${program}, ${scheme}`);
-      await page.close();
     }
+    await page.close();
   }
 });
 
