@@ -83,7 +83,9 @@ export function settingsControls(prefs, { smaller, larger, shown, theme }) {
   larger.addEventListener("click", () => prefs.step(1));
   theme.addEventListener("click", () => prefs.toggleTheme());
   prefs.follow(() => {
-    shown.textContent = `${Math.round(prefs.scale * 100)} %`;
+    // An <output>: the new size is announced after a step.
+    const text = `${Math.round(prefs.scale * 100)} %`;
+    if (shown.textContent !== text) shown.textContent = text;
     // A disabled button would drop the focus to the page; it stays focusable and does nothing.
     smaller.setAttribute("aria-disabled", String(prefs.smallest));
     larger.setAttribute("aria-disabled", String(prefs.largest));
