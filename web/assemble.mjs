@@ -20,6 +20,12 @@ const vendored = [
     licences: ["LICENSE"],
   },
   {
+    name: "@xterm/addon-fit",
+    folder: "xterm-fit",
+    files: ["lib/addon-fit.mjs", "lib/addon-fit.mjs.map"],
+    licences: ["LICENSE"],
+  },
+  {
     name: "@bjorn3/browser_wasi_shim",
     folder: "browser_wasi_shim",
     files: ["debug.js", "fd.js", "fs_mem.js", "fs_opfs.js", "index.js", "strace.js", "wasi.js", "wasi_defs.js"].map(
@@ -32,7 +38,7 @@ const vendored = [
   { name: "@viz-js/viz", folder: "viz", files: ["dist/viz.js"], licences: [] },
 ];
 
-const pageFiles = ["index.html", "favicon.svg", "style.css", "src/main.js", "src/programs.js", "src/session.js", "src/pictures.js", "src/runner.js"];
+const pageFiles = ["index.html", "favicon.svg", "style.css", "src/main.js", "src/programs.js", "src/session.js", "src/pictures.js", "src/runner.js", "src/chooser.js", "src/colours.js", "src/prefs.js", "src/terminal.js"];
 
 /** A file's name in the site: .mjs becomes .js, which every static host serves as JavaScript. */
 function siteName(file) {

@@ -1,23 +1,27 @@
 // The page: the program chooser, the terminal, the status line and the pictures.
-import { Terminal } from "../vendor/xterm/xterm.js";
 import { moduleName, programs, programNamed } from "./programs.js";
 import { ProgramSession } from "./session.js";
 import { PictureView } from "./pictures.js";
+import { ProgramChooser } from "./chooser.js";
+import { Preferences, settingsControls } from "./prefs.js";
+import { openTerminal } from "./terminal.js";
 
 const DEFAULT_PROGRAM = "dlistmenu";
-const chooser = document.querySelector("#program");
 const status = document.querySelector("#status");
-const view = new PictureView(document.querySelector("#picture-panel"));
-const term = new Terminal({
-  cols: 82,
-  rows: 30,
-  scrollback: 100000,
-  convertEol: true,
-  cursorBlink: true,
-  fontFamily: "DejaVu Sans Mono, Liberation Mono, monospace",
-  fontSize: 13,
+const prefs = new Preferences();
+settingsControls(prefs, {
+  smaller: document.querySelector("#font-smaller"),
+  larger: document.querySelector("#font-larger"),
+  shown: document.querySelector("#font-scale"),
+  theme: document.querySelector("#theme"),
 });
-term.open(document.querySelector("#terminal"));
+const view = new PictureView(document.querySelector("#picture-panel"), prefs);
+const term = openTerminal(document.querySelector("#terminal"), prefs);
+// The terminal takes the focus when the learner chose the program, not on every start.
+let chosen = false;
+const chooser = new ProgramChooser(document.querySelector("#programs"), document.querySelector("#program-title"), programs, () => {
+  chosen = true;
+});
 
 /** A file of the site; the self-contained page hands in its embedded files as blob: URLs. */
 function fileUrl(path) {
@@ -56,7 +60,10 @@ async function start(name) {
   // A later start (a click while this one loads) wins.
   const started = ++starts;
   const program = programNamed(name) ?? programNamed(DEFAULT_PROGRAM);
-  chooser.value = program.name;
+  chooser.select(program.name);
+  // Where the focus was when the learner chose: it moves on from there, not from elsewhere.
+  const choseFrom = chosen ? document.activeElement : null;
+  chosen = false;
   // A run under way cannot be interrupted inside the worker; a new worker replaces it.
   if (!worker || session?.busy) newWorker();
   session?.close();
@@ -76,19 +83,19 @@ async function start(name) {
     status.textContent = `Das Programm ließ sich nicht laden: ${error.message}`;
     status.dataset.state = "crashed";
   }
-  term.focus();
+  const focused = document.activeElement;
+  if (focused === document.body || (choseFrom && focused === choseFrom)) term.focus();
 }
 
 function nameInFragment() {
   return decodeURIComponent(location.hash.slice(1));
 }
 
-for (const program of programs) chooser.add(new Option(program.title, program.name));
-chooser.addEventListener("change", () => {
-  location.hash = chooser.value;
-});
 window.addEventListener("hashchange", () => start(nameInFragment()));
-document.querySelector("#restart").addEventListener("click", () => start(chooser.value));
+document.querySelector("#restart").addEventListener("click", () => {
+  chosen = true;
+  start(chooser.current);
+});
 term.onData((data) => session?.type(data));
 
 // What the browser tests and the benchmark look at.

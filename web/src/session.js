@@ -147,19 +147,20 @@ export class ProgramSession {
     this.timing.runMs = runMs;
     this.timing.endMs = performance.now() - this.timing.since;
     this.pictureCount += pictureCount;
+    let text;
     if (state === "ended") {
       this.ended = true;
       const time = new Date().toLocaleTimeString("de-DE");
-      this.status.textContent = `Das Programm hat sich um ${time} beendet, Exit-Status ${exitStatus}.`;
+      text = `Das Programm hat sich um ${time} beendet, Exit-Status ${exitStatus}.`;
     } else if (state === "waiting") {
-      this.status.textContent = "Das Programm wartet auf Eingabe.";
+      text = "Das Programm wartet auf Eingabe.";
     } else {
       this.ended = true;
-      this.status.textContent = `Das Programm ist abgebrochen: ${error}`;
+      text = `Das Programm ist abgebrochen: ${error}`;
     }
-    if (diverged) {
-      this.status.textContent += " Achtung: Die Ausgabe dieses Laufs weicht vom vorigen ab.";
-    }
+    if (diverged) text += " Achtung: Die Ausgabe dieses Laufs weicht vom vorigen ab.";
+    // The status line is announced: it is written when it changes, not after every Enter.
+    if (this.status.textContent !== text) this.status.textContent = text;
     this.status.dataset.state = state;
   }
 

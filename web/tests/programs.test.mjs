@@ -67,10 +67,10 @@ function expandTabs(line) {
 test("the fragment names the program; the chooser and Restart start one afresh", async () => {
   const { page } = await openProgram(env, "stackmenu");
   const fresh = await page.$eval("#timeline-label", (label) => label.textContent);
-  assert.equal(await page.$eval("#program", (chooser) => chooser.value), "stackmenu");
+  assert.equal(await page.$eval("#programs [aria-current=page]", (link) => link.textContent), "stackmenu");
   assert.match((await screen(page))[0], /Stack selbst fuellen/);
   await typeLine(page, "n");
-  await page.select("#program", "dlistmenu");
+  await page.click('#programs a[href="#dlistmenu"]');
   await page.waitForFunction(() => location.hash === "#dlistmenu" && window.lernprogramme.session?.program.name === "dlistmenu");
   await settled(page);
   assert.deepEqual(await screen(page), ["Wollen sie die Liste selbst fuellen? (j)/(n) "]);
@@ -89,7 +89,7 @@ test("switching programs while Fibonacci still computes leaves none of its table
   const page = await env.browser.newPage();
   await page.goto(`${env.url}index.html#Fibonacci`);
   await page.waitForFunction(() => window.lernprogramme?.session?.busy && window.lernprogramme.term.buffer.active.length > 0);
-  await page.select("#program", "dlistmenu");
+  await page.click('#programs a[href="#dlistmenu"]');
   await page.waitForFunction(() => window.lernprogramme.session?.program.name === "dlistmenu");
   await settled(page);
   // Long enough for the old table to have finished, had its worker gone on.

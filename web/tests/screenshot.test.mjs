@@ -1,5 +1,6 @@
-// The picture of the page the README shows: dlistmenu with its list drawn, taken in the
-// browser and written to $LERNPROGRAMME_SCREENSHOT_DIR/web-dlistmenu.png (docs/ holds a copy).
+// The pictures of the page the README shows: dlistmenu with its list drawn, in the light and
+// the dark scheme and on a phone, taken in the browser and written to
+// $LERNPROGRAMME_SCREENSHOT_DIR (docs/ holds a copy of each).
 import assert from "node:assert/strict";
 import { statSync } from "node:fs";
 import { join } from "node:path";
@@ -9,12 +10,28 @@ import { openProgram, pictureText, typeLine, withBrowser } from "./harness.mjs";
 const folder = process.env.LERNPROGRAMME_SCREENSHOT_DIR ?? process.cwd();
 const env = withBrowser();
 
-test("dlistmenu in the page, its list drawn beside the terminal", async () => {
-  const { page } = await openProgram(env, "dlistmenu", { width: 1400, height: 820 });
-  for (const line of ["n", "6", "Anna Berg", "12.03.2001", "Lindenallee 5", "45678", "4"]) await typeLine(page, line);
-  assert.equal((await pictureText(page)).next.length, 4);
-  const file = join(folder, "web-dlistmenu.png");
-  await page.screenshot({ path: file });
-  assert.ok(statSync(file).size > 10000, "a picture, not an empty page");
-  await page.close();
-});
+const shots = [
+  { file: "web-dlistmenu.png", viewport: { width: 1400, height: 820 }, scheme: "light", about: "its list drawn beside the terminal" },
+  { file: "web-dark.png", viewport: { width: 1400, height: 820 }, scheme: "dark", about: "in the dark colour scheme" },
+  {
+    file: "web-phone.png",
+    viewport: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 },
+    scheme: "light",
+    about: "on a phone, the picture below the terminal",
+    fullPage: true,
+  },
+];
+
+for (const { file, viewport, scheme, about, fullPage } of shots) {
+  test(`dlistmenu in the page, ${about}`, async () => {
+    const { page } = await openProgram(env, "dlistmenu", viewport);
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+    await page.waitForFunction((wanted) => document.documentElement.dataset.theme === wanted, {}, scheme);
+    for (const line of ["n", "6", "Anna Berg", "12.03.2001", "Lindenallee 5", "45678", "4"]) await typeLine(page, line);
+    assert.equal((await pictureText(page)).next.length, 4);
+    const path = join(folder, file);
+    await page.screenshot({ path, fullPage });
+    assert.ok(statSync(path).size > 10000, "a picture, not an empty page");
+    await page.close();
+  });
+}
