@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the pictures a picture program writes to descriptor 3 for a few sessions.
 
-    pictures_check.py --wrapper "node --no-warnings testing/wasi_run.mjs" <bin folder>
+    pictures_check.py --wrapper "node --no-warnings <build>/npm/host/run.mjs" <bin folder>
 
 Each session of the table below runs <bin>/<program>_pictures.wasm with its standard input and
 checks that descriptor 3 carries JSON Lines: one whole object per line, numbered from the count

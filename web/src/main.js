@@ -1,6 +1,5 @@
 // The page: the program chooser, the terminal, the status line and the pictures.
 import { Terminal } from "../vendor/xterm/xterm.js";
-import { moduleName, programs, programNamed } from "./programs.js";
 import { ProgramSession } from "./session.js";
 import { PictureView } from "./pictures.js";
 
@@ -23,6 +22,16 @@ term.open(document.querySelector("#terminal"));
 function fileUrl(path) {
   return globalThis.lernprogrammeFiles?.[path] ?? new URL(`../${path}`, import.meta.url);
 }
+
+/** The programs the site carries, in the chooser's order, as the build lists them. */
+async function loadPrograms() {
+  const response = await fetch(fileUrl("programs.json"));
+  if (!response.ok) throw new Error(`programs.json: ${response.status}`);
+  return response.json();
+}
+
+const programs = await loadPrograms();
+const programNamed = (name) => programs.find((program) => program.name === name);
 
 // Each program is compiled once; every run instantiates it afresh.
 const modules = new Map();
@@ -69,7 +78,7 @@ async function start(name) {
   status.textContent = "Das Programm wird geladen …";
   status.dataset.state = "loading";
   try {
-    const module = await moduleOf(moduleName(program));
+    const module = await moduleOf(program.module);
     if (started !== starts) return;
     session = new ProgramSession({ program, module, worker, term, view, status });
   } catch (error) {

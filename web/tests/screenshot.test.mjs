@@ -4,17 +4,18 @@ import assert from "node:assert/strict";
 import { statSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { openProgram, pictureText, typeLine, withBrowser } from "./harness.mjs";
+import { closeClean, openProgram, pictureText, typeLine, withBrowser } from "./harness.mjs";
 
 const folder = process.env.LERNPROGRAMME_SCREENSHOT_DIR ?? process.cwd();
 const env = withBrowser();
 
 test("dlistmenu in the page, its list drawn beside the terminal", async () => {
-  const { page } = await openProgram(env, "dlistmenu", { width: 1400, height: 820 });
+  const opened = await openProgram(env, "dlistmenu", { width: 1400, height: 820 });
+  const { page } = opened;
   for (const line of ["n", "6", "Anna Berg", "12.03.2001", "Lindenallee 5", "45678", "4"]) await typeLine(page, line);
   assert.equal((await pictureText(page)).next.length, 4);
   const file = join(folder, "web-dlistmenu.png");
   await page.screenshot({ path: file });
   assert.ok(statSync(file).size > 10000, "a picture, not an empty page");
-  await page.close();
+  await closeClean(env, opened);
 });
