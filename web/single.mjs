@@ -4,9 +4,9 @@
 //   node web/single.mjs <site folder> <HTML file to write> [node_modules folder]
 //
 // esbuild bundles the page's scripts into one module and the worker's into one classic script
-// (a worker started from a blob: URL of a file:// page must be one). They, the program list and
-// the programs travel as JSON in the page; a small module script turns each into a blob: URL and
-// starts the page. node_modules, where esbuild is, defaults to web/node_modules.
+// (a worker started from a blob: URL of a file:// page must be one). They, the program list, the
+// programs and their sources travel as JSON in the page; a small module script turns each into
+// a blob: URL and starts the page. node_modules, where esbuild is, defaults to web/node_modules.
 import { createHash } from "node:crypto";
 import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -47,7 +47,7 @@ async function bundle(esbuild, site, entry, format) {
   return result.outputFiles[0].text;
 }
 
-// The page: the programs and the list as blob: URLs, the worker made from its bundle, then the
+// The page: the programs, their sources and the list as blob: URLs, the worker made from its bundle, then the
 // page's bundle started. main.js asks for these through lernprogrammeFiles and
 // lernprogrammeNewWorker.
 const BOOT = `
@@ -57,6 +57,7 @@ const urls = { "programs.json": url([files.list], "application/json") };
 for (const [path, base64] of Object.entries(files.programs)) {
   urls[path] = url([Uint8Array.from(atob(base64), (char) => char.charCodeAt(0))], "application/wasm");
 }
+for (const [path, text] of Object.entries(files.sources)) urls[path] = url([text], "text/plain; charset=utf-8");
 const worker = url([files.worker], "text/javascript");
 globalThis.lernprogrammeFiles = urls;
 globalThis.lernprogrammeNewWorker = () => new Worker(worker);
@@ -78,9 +79,15 @@ async function main([site, out, modules = join(here, "node_modules")]) {
   for (const path of all.filter((p) => p.startsWith("programs/") && p.endsWith(".wasm"))) {
     programs[path] = readFileSync(join(site, path)).toString("base64");
   }
+  // The programs' sources that the build copies beside the page's scripts, for the page to show.
+  const sources = {};
+  for (const path of all.filter((p) => p.startsWith("src/") && !p.endsWith(".js"))) {
+    sources[path] = readFileSync(join(site, path), "utf8");
+  }
   const files = {
     list: readFileSync(join(site, "programs.json"), "utf8"),
     programs,
+    sources,
     page: await bundle(esbuild, site, "src/main.js", "esm"),
     worker: await bundle(esbuild, site, "src/runner.js", "iife"),
   };
