@@ -5,8 +5,9 @@
 //   compresses sends them), and the time from the navigation to the first output and to that
 //   end;
 // - for dlistmenu, with 10, 100 and 1,000 lines typed before: the time from Enter to the reply
-//   on the screen, to the new picture, and the run in the worker. Every Enter reruns the
-//   program with all lines so far, so these grow with the lines.
+//   on the screen and to the new picture, and from the run's start to its end message at the
+//   page (the run in the worker and the wait for the page to take the message). Every Enter
+//   reruns the program with all lines so far, so these grow with the lines.
 //
 //   node bench/replay_bench.mjs [site folder]      (from build/web/npm, after the web build)
 //
@@ -143,7 +144,7 @@ try {
     const at = `Enter at ${String(lines).padStart(4)} lines`;
     console.log(`${at}, to the reply:   ${figure(reply)}  [${median(frames)} frames drawn before it]`);
     console.log(`${at}, to the picture: ${figure(picture)}  [${held} pictures held]`);
-    console.log(`  of which the run in the worker:     ${figure(run)}`);
+    console.log(`  of which from the run's start to its end at the page: ${figure(run)}`);
   }
 } finally {
   await env.close();
