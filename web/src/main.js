@@ -25,9 +25,16 @@ function fileUrl(path) {
 
 /** The programs the site carries, in the chooser's order, as the build lists them. */
 async function loadPrograms() {
-  const response = await fetch(fileUrl("programs.json"));
-  if (!response.ok) throw new Error(`programs.json: ${response.status}`);
-  return response.json();
+  try {
+    const response = await fetch(fileUrl("programs.json"));
+    if (!response.ok) throw new Error(`programs.json: ${response.status}`);
+    return await response.json();
+  } catch (error) {
+    // A site without its list can start nothing; the status line says why.
+    status.textContent = `Die Liste der Programme ließ sich nicht laden: ${error.message}`;
+    status.dataset.state = "crashed";
+    throw error;
+  }
 }
 
 const programs = await loadPrograms();
