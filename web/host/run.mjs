@@ -90,13 +90,14 @@ function main(words) {
     return 2;
   }
   let module;
+  let fd3 = null;
   try {
     module = new WebAssembly.Module(readFileSync(options.program));
+    if (options.fd3 !== null) fd3 = openSync(options.fd3, "w");
   } catch (error) {
-    writeAll(2, new TextEncoder().encode(`run.mjs: ${options.program}: ${error.message}\n`));
+    writeAll(2, new TextEncoder().encode(`run.mjs: ${error.message}\n`));
     return 2;
   }
-  const fd3 = options.fd3 === null ? null : openSync(options.fd3, "w");
   const end = runWasi(shim, module, {
     args: [options.program, ...options.args],
     input: readInput(),
