@@ -6,7 +6,11 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "WASI")
 endif()
 
 find_program(NODE_EXECUTABLE node REQUIRED DOC "node, which runs the golden cases of the .wasm")
-set(GOLDEN_WRAPPER "${NODE_EXECUTABLE}" --no-warnings "${PROJECT_SOURCE_DIR}/testing/wasi_run.mjs")
+# The golden cases run through the page's own host: web/host/run.mjs, copied by web/ beside the
+# npm packages it imports, with the page's src/wasi_host.js.
+set(WEB_NPM_DIR "${PROJECT_BINARY_DIR}/npm")
+set(WEB_HOST "${WEB_NPM_DIR}/host/run.mjs")
+set(GOLDEN_WRAPPER "${NODE_EXECUTABLE}" --no-warnings "${WEB_HOST}")
 
 set(SITE_PROGRAMS_DIR "${PROJECT_BINARY_DIR}/site/programs")
 
@@ -21,16 +25,25 @@ function(json_string text variable)
   set(${variable} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
-# add_site_programs(): the target web_programs, part of ALL, which copies every program's
-# .wasm to <build>/site/programs/ and the files each one's READ_FIRST names to
-# <build>/site/src/<path from the root>; and <build>/site/programs.json, the page's list of
-# the programs in the order they were added (see add_program). Called once all programs and
-# picture programs are added.
+# add_site_programs(): the target web_programs, part of ALL, which copies the .wasm the page
+# runs of each program to <build>/site/programs/ (<program>_pictures.wasm where the program
+# draws pictures, else <program>.wasm; the plain twin of a picture program stays in bin/ for
+# its golden cases) and the files each one's READ_FIRST names to <build>/site/src/<path from
+# the root>; and <build>/site/programs.json, the page's list of the programs in the order they
+# were added (see add_program). Called once all programs and picture programs are added.
 function(add_site_programs)
   get_property(programs GLOBAL PROPERTY PROGRAMS)
   get_property(picture_programs GLOBAL PROPERTY PICTURE_PROGRAMS)
   set(copies)
-  foreach(program IN LISTS programs picture_programs)
+  set(run)
+  foreach(program IN LISTS programs)
+    if("${program}_pictures" IN_LIST picture_programs)
+      list(APPEND run "${program}_pictures")
+    else()
+      list(APPEND run "${program}")
+    endif()
+  endforeach()
+  foreach(program IN LISTS run)
     set(copy "${SITE_PROGRAMS_DIR}/${program}.wasm")
     add_custom_command(OUTPUT "${copy}"
                        COMMAND "${CMAKE_COMMAND}" -E copy $<TARGET_FILE:${program}> "${copy}"
@@ -82,6 +95,7 @@ function(add_site_programs)
   file(WRITE "${PROJECT_BINARY_DIR}/programs.json.new" "${json}]\n")
   configure_file("${PROJECT_BINARY_DIR}/programs.json.new" "${PROJECT_BINARY_DIR}/site/programs.json"
                  COPYONLY)
+  set_property(GLOBAL PROPERTY SITE_PROGRAMS ${copies})
   add_custom_target(web_programs ALL DEPENDS ${copies})
 endfunction()
 

@@ -2,7 +2,7 @@
 """Checks the pictures a picture program writes to descriptor 3 for a few sessions.
 
     pictures_check.py --wrapper=node --wrapper=--no-warnings \\
-        --wrapper=testing/wasi_run.mjs <bin folder>
+        --wrapper=<build>/npm/host/run.mjs <bin folder>
 
 Each session of the table below runs <bin>/<program>_pictures.wasm with its standard input and
 checks that descriptor 3 carries JSON Lines: one whole object per line, numbered from the count

@@ -2,14 +2,14 @@
 """Checks that a .wasm run through its wrapper waits for a slow pipe as a native program does.
 
     wasi_pipes_check.py --wrapper=node --wrapper=--no-warnings \\
-        --wrapper=testing/wasi_run.mjs <bin folder>
+        --wrapper=<build>/npm/host/run.mjs <bin folder>
 
-A long dlistmenu session is run twice: once with its input from a file and its output to a
-file, once with its input written to a pipe in pieces with pauses between and its output, far
-more than a pipe holds, read only after a pause. A wrapper that leaves the descriptors
-non-blocking makes the second run take an empty pipe for a read failure (the program ends as
-at the end of input) or a full one for a write failure; the two runs must write the same bytes
-and end with status 0."""
+A long dlistmenu session is run three times: once with its input from a file and its output to
+a file, then twice with its input written to a pipe in pieces with pauses between and its
+output, far more than a pipe holds, read only after a pause; the last time both pipes come
+non-blocking. A wrapper that leaves the descriptors non-blocking, or does not wait when it finds
+them so, takes an empty pipe for a read failure (the program ends as at the end of input) or a
+full one for a write failure; every run must write the same bytes and end with status 0."""
 
 import argparse
 import os
@@ -47,13 +47,22 @@ def feed_slowly(pipe):
         pass  # the program ended early: the comparison of the outputs says so
 
 
-def from_slow_pipes(command):
-    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    feeder = threading.Thread(target=feed_slowly, args=(process.stdin,))
-    feeder.start()
-    time.sleep(3 * PAUSE)  # the program's first screens fill the output pipe meanwhile
-    output = process.stdout.read()
-    feeder.join()
+def from_slow_pipes(command, blocking=True):
+    """Runs `command` on slow pipes; blocking=False hands it both ends non-blocking, as a
+    parent that made them so for itself does."""
+    stdin_read, stdin_write = os.pipe()
+    stdout_read, stdout_write = os.pipe()
+    os.set_blocking(stdin_read, blocking)
+    os.set_blocking(stdout_write, blocking)
+    process = subprocess.Popen(command, stdin=stdin_read, stdout=stdout_write)
+    os.close(stdin_read)
+    os.close(stdout_write)
+    with open(stdin_write, "wb", buffering=0) as to_program, open(stdout_read, "rb") as from_program:
+        feeder = threading.Thread(target=feed_slowly, args=(to_program,))
+        feeder.start()
+        time.sleep(3 * PAUSE)  # the program's first screens fill the output pipe meanwhile
+        output = from_program.read()
+        feeder.join()
     return process.wait(), output
 
 
@@ -66,14 +75,15 @@ def main():
     command = args.wrapper + [os.path.join(args.bin, "dlistmenu.wasm")]
 
     expected_status, expected = from_files(command)
-    status, output = from_slow_pipes(command)
     failures = []
     if expected_status != 0 or len(expected) < 100_000:
         failures.append(f"from files: status {expected_status}, {len(expected)} bytes")
-    if status != 0:
-        failures.append(f"from slow pipes: status {status}")
-    if output != expected:
-        failures.append(f"from slow pipes: {len(output)} bytes, from files {len(expected)}")
+    for name, blocking in (("slow pipes", True), ("slow non-blocking pipes", False)):
+        status, output = from_slow_pipes(command, blocking)
+        if status != 0:
+            failures.append(f"from {name}: status {status}")
+        if output != expected:
+            failures.append(f"from {name}: {len(output)} bytes, from files {len(expected)}")
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0

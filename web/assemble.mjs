@@ -3,8 +3,9 @@
 //
 //   node web/assemble.mjs <site folder> <folder with the .wasm programs> [node_modules folder]
 //
-// The programs are copied into <site>/programs/ unless they are there already. node_modules
-// defaults to web/node_modules.
+// The page's files are those of web/ (its .html, .css and .svg) and web/src/*.js. The programs are
+// copied into <site>/programs/ unless they are there already, each program's picture build in
+// place of its plain twin, which the page never runs. node_modules defaults to web/node_modules.
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -22,15 +23,13 @@ const vendored = [
   {
     name: "@xterm/addon-fit",
     folder: "xterm-fit",
-    files: ["lib/addon-fit.mjs", "lib/addon-fit.mjs.map"],
+    files: ["lib/addon-fit.mjs"],
     licences: ["LICENSE"],
   },
   {
     name: "@bjorn3/browser_wasi_shim",
     folder: "browser_wasi_shim",
-    files: ["debug.js", "fd.js", "fs_mem.js", "fs_opfs.js", "index.js", "strace.js", "wasi.js", "wasi_defs.js"].map(
-      (file) => `dist/${file}`,
-    ),
+    files: (root) => scriptsIn(root, "dist"),
     licences: ["LICENSE-MIT", "LICENSE-APACHE"],
   },
   // The package ships no licence file: its licence is the one package.json names, and the
@@ -38,7 +37,23 @@ const vendored = [
   { name: "@viz-js/viz", folder: "viz", files: ["dist/viz.js"], licences: [] },
 ];
 
-const pageFiles = ["index.html", "favicon.svg", "style.css", "src/main.js", "src/programs.js", "src/session.js", "src/pictures.js", "src/runner.js", "src/chooser.js", "src/colours.js", "src/prefs.js", "src/terminal.js"];
+/** The .js files of `root`/`folder`, as paths below `root`. */
+function scriptsIn(root, folder) {
+  return readdirSync(join(root, folder))
+    .filter((file) => file.endsWith(".js"))
+    .sort()
+    .map((file) => `${folder}/${file}`);
+}
+
+/** The page's own files, below web/. */
+function pageFiles() {
+  const top = readdirSync(here).filter((file) => /\.(html|css|svg)$/.test(file));
+  return [...top.sort(), ...scriptsIn(here, "src")];
+}
+
+// A source map comment names a file the site does not carry; a browser's developer tools
+// would ask for it and get 404.
+const SOURCE_MAP = /^\/\/# sourceMappingURL=.*$\n?/gm;
 
 /** A file's name in the site: .mjs becomes .js, which every static host serves as JavaScript. */
 function siteName(file) {
@@ -48,6 +63,12 @@ function siteName(file) {
 function copy(from, to) {
   mkdirSync(dirname(to), { recursive: true });
   copyFileSync(from, to);
+}
+
+/** Copies a package's script without its source map comment. */
+function copyScript(from, to) {
+  mkdirSync(dirname(to), { recursive: true });
+  writeFileSync(to, readFileSync(from, "utf8").replace(SOURCE_MAP, ""));
 }
 
 function headComment(file) {
@@ -62,7 +83,12 @@ function vendor(site, modules) {
   for (const pkg of vendored) {
     const root = join(modules, pkg.name);
     const meta = JSON.parse(readFileSync(join(root, "package.json"), "utf8"));
-    for (const file of pkg.files) copy(join(root, file), join(site, "vendor", pkg.folder, siteName(file)));
+    const files = typeof pkg.files === "function" ? pkg.files(root) : pkg.files;
+    for (const file of files) {
+      const target = join(site, "vendor", pkg.folder, siteName(file));
+      if (/\.m?js$/.test(file)) copyScript(join(root, file), target);
+      else copy(join(root, file), target);
+    }
     for (const licence of pkg.licences) {
       const target = `${pkg.folder}-${licence}.txt`;
       copy(join(root, licence), join(site, "licenses", target));
@@ -110,7 +136,9 @@ function licenceIndex(site, written) {
 function programs(site, from) {
   const target = join(site, "programs");
   if (resolve(from) === resolve(target)) return;
-  for (const file of readdirSync(from).filter((f) => f.endsWith(".wasm"))) copy(join(from, file), join(target, file));
+  const all = readdirSync(from).filter((file) => file.endsWith(".wasm"));
+  const run = all.filter((file) => !all.includes(file.replace(/\.wasm$/, "_pictures.wasm")));
+  for (const file of run) copy(join(from, file), join(target, file));
 }
 
 function main([site, programsFrom, modules = join(here, "node_modules")]) {
@@ -122,7 +150,7 @@ function main([site, programsFrom, modules = join(here, "node_modules")]) {
     console.error(`${modules} is missing: run npm ci first`);
     return 1;
   }
-  for (const file of pageFiles) copy(join(here, file), join(site, file));
+  for (const file of pageFiles()) copy(join(here, file), join(site, file));
   licenceIndex(site, vendor(site, modules));
   programs(site, programsFrom);
   return 0;

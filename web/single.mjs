@@ -1,13 +1,19 @@
 // Writes the whole site as one HTML file that opens with a double-click: a browser fetches
 // nothing from file://, so scripts, styles, programs and licences are all inside it.
 //
-//   node web/single.mjs <site folder> <HTML file to write>
+//   node web/single.mjs <site folder> <HTML file to write> [node_modules folder]
 //
-// The scripts and the programs travel as JSON in the page. A small module script turns each
-// into a blob: URL, the scripts' relative imports rewritten to those URLs, and starts the page.
+// esbuild bundles the page's scripts into one module and the worker's into one classic script
+// (a worker started from a blob: URL of a file:// page must be one). They, the program list, the
+// programs and their sources travel as JSON in the page; a small module script turns each into
+// a blob: URL and starts the page. node_modules, where esbuild is, defaults to web/node_modules.
 import { createHash } from "node:crypto";
-import { readFileSync, readdirSync, writeFileSync } from "node:fs";
-import { join, posix } from "node:path";
+import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { dirname, join, posix, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
 
 /** Every file of `folder` below it, as paths with "/". */
 function filesOf(folder, prefix = "") {
@@ -26,71 +32,68 @@ function escapeHtml(text) {
   return text.replaceAll("&", "&amp;").replaceAll("<", "&lt;").replaceAll(">", "&gt;");
 }
 
-// One blob: URL per module, its relative imports (static and dynamic) rewritten to the URLs of the modules it
-// imports, made before it. Runs in the page and in the worker: a worker started from a blob:
-// URL of a file:// page must be a classic script, and can import only blob: URLs of its own.
-const MODULE_URLS = `
-function moduleUrls(files) {
-  const urls = {};
-  const resolve = (from, specifier) => new URL(specifier, "file:///" + from).pathname.slice(1);
-  const moduleUrl = (path) => {
-    if (!urls[path]) {
-      const text = files[path].replace(/(\\bfrom\\s*|\\bimport\\s*\\(\\s*)(["'])(\\.\\.?\\/[^"']+)\\2/g,
-        (match, from, quote, specifier) => from + quote + moduleUrl(resolve(path, specifier)) + quote);
-      urls[path] = URL.createObjectURL(new Blob([text], { type: "text/javascript" }));
-    }
-    return urls[path];
-  };
-  for (const path of Object.keys(files)) moduleUrl(path);
-  return urls;
+/** `entry` of the site and all it imports as one script of `format` ("esm" or "iife"). */
+async function bundle(esbuild, site, entry, format) {
+  const result = await esbuild.build({
+    entryPoints: [join(site, entry)],
+    bundle: true,
+    format,
+    platform: "browser",
+    write: false,
+    logLevel: "warning",
+    // A classic script has no import.meta; its own address is the one a module would have had.
+    define: format === "iife" ? { "import.meta.url": "self.location.href" } : {},
+  });
+  return result.outputFiles[0].text;
 }
-`;
 
-// The worker: waits for the scripts, imports runner.js, then hands it what came meanwhile.
-const WORKER = `${MODULE_URLS}
-let early = [];
-onmessage = async ({ data }) => {
-  if (data.type !== "lernprogramme-scripts") {
-    early.push(data);
-    return;
-  }
-  await import(moduleUrls(data.scripts)["src/runner.js"]);
-  for (const message of early) onmessage({ data: message });
-  early = null;
-};
-`;
-
-// The page: the programs as blob: URLs, the worker made from WORKER, then main.js started.
-const BOOT = `${MODULE_URLS}
+// The page: the programs, their sources and the list as blob: URLs, the worker made from its bundle, then the
+// page's bundle started. main.js asks for these through lernprogrammeFiles and
+// lernprogrammeNewWorker.
+const BOOT = `
 const files = JSON.parse(document.getElementById("lernprogramme-files").textContent);
-const scripts = Object.fromEntries(Object.entries(files).filter(([path]) => path.endsWith(".js")));
-const urls = moduleUrls(scripts);
-for (const [path, base64] of Object.entries(files).filter(([path]) => path.endsWith(".wasm"))) {
-  const bytes = Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
-  urls[path] = URL.createObjectURL(new Blob([bytes], { type: "application/wasm" }));
+const url = (parts, type) => URL.createObjectURL(new Blob(parts, { type }));
+const urls = { "programs.json": url([files.list], "application/json") };
+for (const [path, base64] of Object.entries(files.programs)) {
+  urls[path] = url([Uint8Array.from(atob(base64), (char) => char.charCodeAt(0))], "application/wasm");
 }
-const worker = URL.createObjectURL(new Blob([${JSON.stringify(WORKER)}], { type: "text/javascript" }));
+for (const [path, text] of Object.entries(files.sources)) urls[path] = url([text], "text/plain; charset=utf-8");
+const worker = url([files.worker], "text/javascript");
 globalThis.lernprogrammeFiles = urls;
-globalThis.lernprogrammeNewWorker = () => {
-  const made = new Worker(worker);
-  made.postMessage({ type: "lernprogramme-scripts", scripts });
-  return made;
-};
-import(urls["src/main.js"]);
+globalThis.lernprogrammeNewWorker = () => new Worker(worker);
+import(url([files.page], "text/javascript"));
 `;
 
-function main([site, out]) {
+async function main([site, out, modules = join(here, "node_modules")]) {
   if (!site || !out) {
-    console.error("usage: node single.mjs <site folder> <HTML file to write>");
+    console.error("usage: node single.mjs <site folder> <HTML file to write> [node_modules folder]");
     return 2;
   }
+  if (!existsSync(join(site, "programs.json"))) {
+    console.error(`single.mjs: no programs.json in ${site}: the build writes the list of programs there`);
+    return 1;
+  }
+  const esbuild = createRequire(import.meta.url)(join(resolve(modules), "esbuild"));
   const all = filesOf(site);
-  const files = {};
-  for (const path of all.filter((p) => p.endsWith(".js"))) files[path] = readFileSync(join(site, path), "utf8");
-  // A program drawn in pictures runs as <name>_pictures.wasm; its plain twin stays out.
-  const run = all.filter((p) => p.endsWith(".wasm") && !all.includes(p.replace(/\.wasm$/, "_pictures.wasm")));
-  for (const path of run) files[path] = readFileSync(join(site, path)).toString("base64");
-  const styles = ["vendor/xterm/xterm.css", "style.css"].map((path) => readFileSync(join(site, path), "utf8")).join("\n");
+  const programs = {};
+  for (const path of all.filter((p) => p.startsWith("programs/") && p.endsWith(".wasm"))) {
+    programs[path] = readFileSync(join(site, path)).toString("base64");
+  }
+  // The programs' sources that the build copies beside the page's scripts, for the page to show.
+  const sources = {};
+  for (const path of all.filter((p) => p.startsWith("src/") && !p.endsWith(".js"))) {
+    sources[path] = readFileSync(join(site, path), "utf8");
+  }
+  const files = {
+    list: readFileSync(join(site, "programs.json"), "utf8"),
+    programs,
+    sources,
+    page: await bundle(esbuild, site, "src/main.js", "esm"),
+    worker: await bundle(esbuild, site, "src/runner.js", "iife"),
+  };
+  const styles = ["vendor/xterm/xterm.css", ...all.filter((path) => path.endsWith(".css") && !path.includes("/"))]
+    .map((path) => readFileSync(join(site, path), "utf8"))
+    .join("\n");
   const licences = all
     .filter((path) => posix.dirname(path) === "licenses" && path.endsWith(".txt"))
     .map((path) => `<h3>${escapeHtml(posix.basename(path))}</h3><pre>${escapeHtml(readFileSync(join(site, path), "utf8"))}</pre>`)
@@ -131,4 +134,4 @@ ${embeddable(styles)}
   return 0;
 }
 
-process.exitCode = main(process.argv.slice(2));
+process.exitCode = await main(process.argv.slice(2));

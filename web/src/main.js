@@ -1,5 +1,4 @@
 // The page: the program chooser, the terminal, the status line and the pictures.
-import { moduleName, programs, programNamed } from "./programs.js";
 import { ProgramSession } from "./session.js";
 import { PictureView } from "./pictures.js";
 import { ProgramChooser } from "./chooser.js";
@@ -17,16 +16,34 @@ settingsControls(prefs, {
 });
 const view = new PictureView(document.querySelector("#picture-panel"), prefs);
 const term = openTerminal(document.querySelector("#terminal"), prefs);
-// The terminal takes the focus when the learner chose the program, not on every start.
-let chosen = false;
-const chooser = new ProgramChooser(document.querySelector("#programs"), document.querySelector("#program-title"), programs, () => {
-  chosen = true;
-});
 
 /** A file of the site; the self-contained page hands in its embedded files as blob: URLs. */
 function fileUrl(path) {
   return globalThis.lernprogrammeFiles?.[path] ?? new URL(`../${path}`, import.meta.url);
 }
+
+/** The programs the site carries, in the chooser's order, as the build lists them. */
+async function loadPrograms() {
+  try {
+    const response = await fetch(fileUrl("programs.json"));
+    if (!response.ok) throw new Error(`programs.json: ${response.status}`);
+    return await response.json();
+  } catch (error) {
+    // A site without its list can start nothing; the status line says why.
+    status.textContent = `Die Liste der Programme ließ sich nicht laden: ${error.message}`;
+    status.dataset.state = "crashed";
+    throw error;
+  }
+}
+
+const programs = await loadPrograms();
+const programNamed = (name) => programs.find((program) => program.name === name);
+
+// The terminal takes the focus when the learner chose the program, not on every start.
+let chosen = false;
+const chooser = new ProgramChooser(document.querySelector("#programs"), document.querySelector("#program-title"), programs, () => {
+  chosen = true;
+});
 
 // Each program is compiled once; every run instantiates it afresh.
 const modules = new Map();
@@ -76,7 +93,7 @@ async function start(name) {
   status.textContent = "Das Programm wird geladen …";
   status.dataset.state = "loading";
   try {
-    const module = await moduleOf(moduleName(program));
+    const module = await moduleOf(program.module);
     if (started !== starts) return;
     session = new ProgramSession({ program, module, worker, term, view, status });
   } catch (error) {

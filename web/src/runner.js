@@ -3,10 +3,8 @@
 // beyond what was typed is stopped there, and the next Enter runs the program afresh with one
 // line more. The programs are deterministic, so each run repeats the previous one's output
 // byte for byte before it goes on; only what lies beyond that is sent to the page.
-import { WASI, ConsoleStdout, wasi } from "../vendor/browser_wasi_shim/index.js";
-
-/** Thrown out of fd_read to end a run that waits for input nobody has typed yet. */
-class WaitingForInput extends Error {}
+import * as shim from "../vendor/browser_wasi_shim/index.js";
+import { runWasi } from "./wasi_host.js";
 
 /** Output goes to the page in pieces at most this many milliseconds apart. */
 const FLUSH_MS = 8;
@@ -84,41 +82,9 @@ class OutputStream {
   flush() {
     this.lastFlush = performance.now();
     if (this.pending.length === 0) return;
-    const total = this.pending.reduce((sum, part) => sum + part.length, 0);
-    const bytes = new Uint8Array(total);
-    let offset = 0;
-    for (const part of this.pending) {
-      bytes.set(part, offset);
-      offset += part.length;
-    }
+    const bytes = concat(this.pending);
     this.pending = [];
     postMessage({ type: "output", bytes }, [bytes.buffer]);
-  }
-}
-
-/**
- * Descriptor 3 of a picture program: collects its JSON lines. wasi-libc asks every
- * descriptor from 3 on for a preopened directory at start-up and stops at the first
- * ERRNO_BADF; any other answer aborts the program, so this one says BADF: no file system.
- */
-class PictureSink extends ConsoleStdout {
-  constructor() {
-    const chunks = [];
-    super((bytes) => chunks.push(bytes.slice()));
-    this.chunks = chunks;
-  }
-
-  fd_prestat_get() {
-    return { ret: wasi.ERRNO_BADF, prestat: null };
-  }
-
-  /** The picture objects written so far, one per line. */
-  pictures() {
-    const text = new TextDecoder().decode(concat(this.chunks));
-    return text
-      .split("\n")
-      .filter((line) => line.trim() !== "")
-      .map((line) => JSON.parse(line));
   }
 }
 
@@ -133,98 +99,42 @@ function concat(chunks) {
   return bytes;
 }
 
-/**
- * fd_read for standard input as a whole, in place of the shim's: fills the buffers from
- * `input` in turn (wasi-libc passes two at once, the first possibly empty). A read that asks
- * for bytes and would get none either ends the input (`complete`, the user pressed Ctrl-D)
- * or ends the run.
- */
-function stdinReader(wasiLayer, fallback, input, complete) {
-  let position = 0;
-  return (fd, iovsPtr, iovsLen, nreadPtr) => {
-    if (fd !== 0) return fallback(fd, iovsPtr, iovsLen, nreadPtr);
-    const memory = wasiLayer.inst.exports.memory.buffer;
-    const view = new DataView(memory);
-    const bytes = new Uint8Array(memory);
-    let asked = 0;
-    let nread = 0;
-    for (let i = 0; i < iovsLen; i++) {
-      const buf = view.getUint32(iovsPtr + 8 * i, true);
-      const len = view.getUint32(iovsPtr + 8 * i + 4, true);
-      const count = Math.min(len, input.length - position);
-      bytes.set(input.subarray(position, position + count), buf);
-      position += count;
-      asked += len;
-      nread += count;
-      if (count < len) break;
-    }
-    if (nread === 0 && asked > 0 && !complete) throw new WaitingForInput();
-    view.setUint32(nreadPtr, nread, true);
-    return wasi.ERRNO_SUCCESS;
-  };
-}
-
-/**
- * fd_write for standard output and error, in place of the shim's, which copies every buffer
- * and builds objects for it: a menu program flushes each line, some ten thousand writes per
- * run at a thousand typed lines. Here each buffer is looked at where it lies in memory.
- */
-function outputWriter(wasiLayer, fallback) {
-  let memory = null;
-  let view = null;
-  let bytes = null;
-  return (fd, iovsPtr, iovsLen, nwrittenPtr) => {
-    if (fd !== 1 && fd !== 2) return fallback(fd, iovsPtr, iovsLen, nwrittenPtr);
-    if (memory !== wasiLayer.inst.exports.memory.buffer) {
-      memory = wasiLayer.inst.exports.memory.buffer;
-      view = new DataView(memory);
-      bytes = new Uint8Array(memory);
-    }
-    let written = 0;
-    for (let i = 0; i < iovsLen; i++) {
-      const buf = view.getUint32(iovsPtr + 8 * i, true);
-      const len = view.getUint32(iovsPtr + 8 * i + 4, true);
-      stream.push(output.write(bytes.subarray(buf, buf + len)));
-      written += len;
-    }
-    view.setUint32(nwrittenPtr, written, true);
-    return wasi.ERRNO_SUCCESS;
-  };
-}
-
 const output = new ReplayedOutput();
 const stream = new OutputStream();
 let session = null;
 let module = null;
-// Graphviz is large; it loads beside the first run instead of before it.
-const viz = import("../vendor/viz/viz.js").then((module) => module.instance());
+// Graphviz is large: it loads with the first picture, so a program that draws none never loads it.
+let viz = null;
+
+/** The JSON lines a picture program wrote to descriptor 3, as objects. */
+function picturesIn(chunks) {
+  const text = new TextDecoder().decode(concat(chunks));
+  return text
+    .split("\n")
+    .filter((line) => line.trim() !== "")
+    .map((line) => JSON.parse(line));
+}
 
 /** Runs `module` once; returns how the run ended and the pictures it wrote. */
 function runOnce(message) {
   const { program, input, complete, picturesHeld } = message;
-  // Standard output and error are a terminal: a character device, written by outputWriter.
-  const toPage = new ConsoleStdout(() => {});
-  const sink = picturesHeld === null ? undefined : new PictureSink();
-  const args = picturesHeld === null ? [program] : [program, String(picturesHeld)];
-  const fds = [undefined, toPage, toPage];
-  if (sink) fds.push(sink);
-  const wasiLayer = new WASI(args, [], fds);
-  const imports = wasiLayer.wasiImport;
-  imports.fd_read = stdinReader(wasiLayer, imports.fd_read, input, complete);
-  imports.fd_write = outputWriter(wasiLayer, imports.fd_write);
+  const pictures = picturesHeld !== null;
+  const chunks = [];
   output.reset();
-  let end;
-  try {
-    const exitStatus = wasiLayer.start(new WebAssembly.Instance(module, { wasi_snapshot_preview1: imports }));
-    end = { state: "ended", exitStatus };
-  } catch (error) {
-    if (error instanceof WaitingForInput) end = { state: "waiting" };
-    else end = { state: "crashed", error: String(error) };
-  }
+  const end = runWasi(shim, module, {
+    args: pictures ? [program, String(picturesHeld)] : [program],
+    input,
+    complete,
+    pictures,
+    write(fd, bytes) {
+      if (fd === 3) chunks.push(bytes.slice());
+      else stream.push(output.write(bytes));
+      return shim.wasi.ERRNO_SUCCESS;
+    },
+  });
   stream.flush();
   output.finish();
-  const pictures = sink ? sink.pictures().filter((p) => p.step >= picturesHeld) : [];
-  return { ...end, diverged: output.diverged, pictures };
+  return { ...end, diverged: output.diverged, pictures: picturesIn(chunks).filter((p) => p.step >= picturesHeld) };
 }
 
 /** Each picture with its DOT rendered to SVG, or with the errors that stopped Graphviz. */
@@ -232,6 +142,7 @@ async function render(pictures) {
   if (pictures.length === 0) return [];
   let graphviz;
   try {
+    viz ??= import("../vendor/viz/viz.js").then((loaded) => loaded.instance());
     graphviz = await viz;
   } catch (error) {
     return pictures.map(({ dot, ...rest }) => ({ ...rest, svg: null, errors: [String(error)] }));
@@ -250,7 +161,6 @@ onmessage = async ({ data }) => {
     module = data.module;
     output.clear();
   }
-  const started = performance.now();
   let result;
   try {
     result = runOnce(data);
@@ -259,6 +169,6 @@ onmessage = async ({ data }) => {
     result = { state: "crashed", error: String(error), diverged: false, pictures: [] };
   }
   const { pictures, ...end } = result;
-  postMessage({ type: "end", ...end, runMs: performance.now() - started, pictureCount: pictures.length });
+  postMessage({ type: "end", ...end, pictureCount: pictures.length });
   postMessage({ type: "pictures", pictures: await render(pictures) });
 };

@@ -71,7 +71,6 @@ export class ProgramSession {
     this.ended = false;
     this.pictureCount = 0;
     this.sentModule = false;
-    this.timings = [];
     this.discipline = new LineDiscipline(
       (text) => term.write(text),
       (lines) => this.add(lines),
@@ -100,7 +99,6 @@ export class ProgramSession {
 
   /** Reruns the program with the input so far, or after the run under way. */
   submit() {
-    this.pendingSince ??= performance.now();
     if (this.running) this.again = true;
     else this.run();
   }
@@ -108,8 +106,7 @@ export class ProgramSession {
   run() {
     this.running = true;
     this.again = false;
-    this.timing = { lines: countLines(this.typed), since: this.pendingSince ?? performance.now() };
-    this.pendingSince = undefined;
+    this.announce("run");
     this.worker.postMessage({
       type: "run",
       session: this.id,
@@ -136,16 +133,11 @@ export class ProgramSession {
   }
 
   show(bytes) {
-    const timing = this.timing;
-    this.term.write(bytes, () => {
-      timing.replyMs ??= performance.now() - timing.since;
-    });
+    this.term.write(bytes, () => this.announce("shown"));
   }
 
-  end({ state, exitStatus, error, diverged, pictureCount, runMs }) {
-    this.timing.expectPicture = pictureCount > 0;
-    this.timing.runMs = runMs;
-    this.timing.endMs = performance.now() - this.timing.since;
+  end({ state, exitStatus, error, diverged, pictureCount }) {
+    this.announce("ended", { state, pictureCount });
     this.pictureCount += pictureCount;
     let text;
     if (state === "ended") {
@@ -175,24 +167,22 @@ export class ProgramSession {
 
   draw(pictures) {
     this.view.add(pictures);
-    const timing = this.timing;
-    if (timing.expectPicture) timing.pictureMs = performance.now() - timing.since;
-    this.term.write("", () => {
-      timing.doneMs = performance.now() - timing.since;
-      this.timings.push(timing);
-    });
+    this.announce("drawn", { pictureCount: pictures.length });
     this.running = false;
     if (this.again) this.run();
+  }
+
+  /**
+   * Tells whoever listens on the window (the benchmark) what the session just did: "run" (a run
+   * starts), "shown" (the terminal has drawn output), "ended" (a run ended), "drawn" (its
+   * pictures are in the view). The page itself listens to none of them.
+   */
+  announce(what, detail = {}) {
+    globalThis.dispatchEvent(new CustomEvent(`lernprogramme:${what}`, { detail: { session: this.id, ...detail } }));
   }
 
   /** True while a run is under way or waits to start. */
   get busy() {
     return this.running || this.again;
   }
-}
-
-function countLines(text) {
-  let count = 0;
-  for (let i = text.indexOf("\n"); i !== -1; i = text.indexOf("\n", i + 1)) count++;
-  return count;
 }

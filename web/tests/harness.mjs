@@ -1,6 +1,7 @@
 // What the browser tests and the benchmark share: the site served on 127.0.0.1, headless
 // Chromium driven by puppeteer-core, and the page's terminal and picture read back.
-import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import assert from "node:assert/strict";
+import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { delimiter, extname, join, normalize, resolve } from "node:path";
@@ -25,7 +26,15 @@ const TYPES = {
 export function siteFolder() {
   const folder = resolve(process.argv[2] ?? process.env.LERNPROGRAMME_SITE ?? "build/web/site");
   if (!existsSync(join(folder, "index.html"))) throw new Error(`no site in ${folder}`);
+  if (!existsSync(join(folder, "programs.json"))) {
+    throw new Error(`no programs.json in ${folder}: the build writes the list of programs there, beside them`);
+  }
   return folder;
+}
+
+/** The programs of the site, in the chooser's order, as its programs.json lists them. */
+export function sitePrograms(site = siteFolder()) {
+  return JSON.parse(readFileSync(join(site, "programs.json"), "utf8"));
 }
 
 /** Serves `folder` on a free port of 127.0.0.1; resolves to { url, close }. */
@@ -102,15 +111,21 @@ export async function start() {
   };
 }
 
-/** Records every request `page` makes and every error it throws, logs or has refused. */
+/**
+ * Records every request `page` makes, every error it throws or has refused, and every message
+ * it writes to the console (a normal run writes none).
+ */
 export async function watch(page) {
   const requests = [];
   const errors = [];
+  const messages = [];
   page.on("request", (request) => requests.push(request.url()));
-  page.on("pageerror", (error) => errors.push(String(error)));
-  page.on("console", (message) => {
-    if (message.type() === "error") errors.push(message.text());
+  page.on("requestfailed", (request) => errors.push(`request failed: ${request.url()}`));
+  page.on("response", (response) => {
+    if (response.status() >= 400) errors.push(`${response.status()} for ${response.url()}`);
   });
+  page.on("pageerror", (error) => errors.push(String(error)));
+  page.on("console", (message) => messages.push(`${message.type()}: ${message.text()}`));
   // Whatever the Content-Security-Policy refuses counts as an error too.
   await page.exposeFunction("reportViolation", (text) => errors.push(text));
   await page.evaluateOnNewDocument(() => {
@@ -118,7 +133,7 @@ export async function watch(page) {
       window.reportViolation(`CSP refused ${event.blockedURI} (${event.violatedDirective})`),
     );
   });
-  return { requests, errors };
+  return { requests, errors, messages };
 }
 
 /**
@@ -139,7 +154,7 @@ export async function settled(page, timeout = 60000) {
   await page.waitForFunction(
     () => {
       const app = window.lernprogramme;
-      return app?.session && !app.session.busy && app.session.timing !== undefined;
+      return app?.session && !app.session.busy;
     },
     { timeout, polling: 20 },
   );
@@ -193,11 +208,6 @@ export function statusLine(page) {
   return page.$eval("#status", (element) => ({ text: element.textContent, state: element.dataset.state }));
 }
 
-/** The requests that left the site's folder; none are allowed. */
-export function foreignRequests(env, requests) {
-  return requests.filter((url) => !url.startsWith(env.url));
-}
-
 /** Pastes `text` into the terminal as the clipboard does, and waits for the reply. */
 export async function paste(page, text) {
   await page.evaluate((pasted) => window.lernprogramme.term.paste(pasted), text);
@@ -211,6 +221,17 @@ export async function endInput(page) {
   await page.keyboard.press("d");
   await page.keyboard.up("Control");
   await settled(page);
+}
+
+/**
+ * Closes the page that `openProgram` or `watch` gave, after checking that it threw, logged and
+ * had refused nothing, and asked for nothing but its own files (`own`, by default the site's).
+ */
+export async function closeClean(env, { page, requests, errors, messages }, own = (url) => url.startsWith(env.url)) {
+  assert.deepEqual(errors, [], "errors");
+  assert.deepEqual(messages, [], "console messages");
+  assert.deepEqual(requests.filter((url) => !own(url)), [], "requests beyond the site");
+  await page.close();
 }
 
 /** Serves the site and starts the browser before a file's tests, stops both after them. */

@@ -3,7 +3,7 @@
 // the program answers.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { endInput, foreignRequests, openProgram, paste, pictureText, screen, settled, statusLine, typeLine, withBrowser } from "./harness.mjs";
+import { closeClean, endInput, openProgram, paste, pictureText, screen, settled, statusLine, typeLine, withBrowser } from "./harness.mjs";
 import { expectedRecords, runReference, screenLines } from "./reference.mjs";
 
 const env = withBrowser();
@@ -21,7 +21,8 @@ function answer(output, heading) {
 }
 
 test("Backspace takes back typed characters; the program gets the edited line", async () => {
-  const { page } = await openProgram(env, "dlistmenu");
+  const opened = await openProgram(env, "dlistmenu");
+  const { page } = opened;
   await page.focus("#terminal textarea");
   await page.keyboard.type("jx");
   await page.keyboard.press("Backspace");
@@ -30,30 +31,33 @@ test("Backspace takes back typed characters; the program gets the edited line", 
   const lines = await screen(page);
   assert.equal(lines[0], "Wollen sie die Liste selbst fuellen? (j)/(n) n");
   assert.equal((await pictureText(page)).next.length, 3, "n filled the list");
-  await page.close();
+  await closeClean(env, opened);
 });
 
 test("Ctrl-D on an empty line ends the input; the program ends as at the end of a file", async () => {
-  const { page } = await openProgram(env, "stackmenu");
+  const opened = await openProgram(env, "stackmenu");
+  const { page } = opened;
   await typeLine(page, "j");
   await endInput(page);
   const expected = screenLines((await runReference(env.site, "stackmenu", "j\n")).replace("(n) ", "(n) j\n"));
   assert.deepEqual(await screen(page), expected);
   assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
-  await page.close();
+  await closeClean(env, opened);
 });
 
 test("Umlauts typed into a record come back in the listing", async () => {
-  const { page } = await openProgram(env, "stackmenu");
+  const opened = await openProgram(env, "stackmenu");
+  const { page } = opened;
   for (const line of ["j", "1", "Jürgen Weiß", "03.04.2001", "Straße 5", "777", "3"]) await typeLine(page, line);
   const lines = await screen(page);
   assert.ok(lines.includes("Jürgen Weiß, MatNr. 777 geb. am 03.04.2001 wohnhaft in Straße 5"), lines.join("\n"));
   assert.deepEqual((await pictureText(page)).next, ["Jürgen Weiß (777)"]);
-  await page.close();
+  await closeClean(env, opened);
 });
 
 test("a pasted 100,000-character line is one record's name", async () => {
-  const { page, requests, errors } = await openProgram(env, "dlistmenu");
+  const opened = await openProgram(env, "dlistmenu");
+  const { page } = opened;
   const name = "Ä".repeat(50000) + "b".repeat(50000);
   const typed = ["j", "6", name, "01.01.2000", "Lange Str. 1", "99"].join("\n") + "\n";
   await paste(page, typed);
@@ -64,13 +68,12 @@ test("a pasted 100,000-character line is one record's name", async () => {
   // The page still takes input: the program answers the next choice.
   await typeLine(page, "7");
   assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
-  assert.deepEqual(errors, []);
-  assert.deepEqual(foreignRequests(env, requests), []);
-  await page.close();
+  await closeClean(env, opened);
 });
 
 test("a 1,000-line session answers as the program does", async () => {
-  const { page, errors } = await openProgram(env, "dlistmenu");
+  const opened = await openProgram(env, "dlistmenu");
+  const { page } = opened;
   const cycle = ["3", "4", "9", "6", "Neu", "01.01.2001", "Gasse 3", "42", "5", "42", "2"];
   const lines = ["n"];
   while (lines.length < 991) lines.push(...cycle);
@@ -89,6 +92,5 @@ test("a 1,000-line session answers as the program does", async () => {
   assert.deepEqual(after_(await screen(page), "3"), expected);
   assert.deepEqual(await pictureText(page).then(({ next, prev }) => ({ next, prev })), await expectedRecords(env.site, "dlistmenu", typed + "3\n"));
   assert.ok(!(await statusLine(page)).text.includes("weicht"), "every run repeated the one before");
-  assert.deepEqual(errors, []);
-  await page.close();
+  await closeClean(env, opened);
 });

@@ -1,29 +1,62 @@
-// The programs without a menu load and answer in the page as their golden cases say; the
-// fragment names the program, the chooser switches it, Restart starts it afresh.
+// Every program of the site's list starts in the page; the programs without a menu answer as
+// their golden cases say; the fragment names the program, the chooser switches it, Restart
+// starts it afresh.
 import assert from "node:assert/strict";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { test } from "node:test";
-import { foreignRequests, openProgram, screen, settled, statusLine, typeLine, withBrowser } from "./harness.mjs";
-import { readCase, screenLines } from "./reference.mjs";
+import { closeClean, openProgram, screen, settled, siteFolder, sitePrograms, statusLine, typeLine, watch, withBrowser } from "./harness.mjs";
+import { expandTabs, readCase, runReference, screenLines } from "./reference.mjs";
 
 const env = withBrowser();
+
+test("no script of the site names a source map the site lacks", () => {
+  const scripts = readdirSync(siteFolder(), { recursive: true }).filter((file) => /\.m?js$/.test(file));
+  assert.ok(scripts.length > 0);
+  for (const file of scripts) {
+    const path = join(siteFolder(), file);
+    for (const [, map] of readFileSync(path, "utf8").matchAll(/^\/\/# sourceMappingURL=(\S+)/gm)) {
+      assert.ok(existsSync(join(dirname(path), map)), `${file} names ${map}`);
+    }
+  }
+});
 
 /** A golden case's standard output. */
 const goldenStdout = (program, name) => readCase(program, name).stdout;
 
+// Each program in programs.json, so a program added to the build is tested here too: the page
+// names it, starts it with the screen its own run on no input begins with, fetches its module
+// and Graphviz only once there is a picture to draw, and writes nothing to the console.
+for (const program of sitePrograms()) {
+  test(`${program.name}: in the page, started with its first screen, nothing loaded it does not need`, async () => {
+    const opened = await openProgram(env, program.name);
+    const { page, requests } = opened;
+    assert.ok(await page.evaluate((title) => document.body.textContent.includes(title), program.title), program.title);
+    const shown = (await screen(page)).join("\n");
+    const whole = screenLines(runReference(env.site, program.name, "")).map(expandTabs).join("\n");
+    assert.ok(shown !== "" && whole.startsWith(shown), `${JSON.stringify(shown)} does not begin ${JSON.stringify(whole)}`);
+    const path = (url) => new URL(url).pathname;
+    assert.deepEqual(requests.map(path).filter((file) => file.endsWith(".wasm")), [`/programs/${program.module}.wasm`]);
+    const drawn = await page.evaluate(() => window.lernprogramme.view.pictures.length > 0);
+    assert.ok(program.pictures || !drawn, "a picture from a program that draws none");
+    assert.equal(requests.map(path).some((file) => file.startsWith("/vendor/viz/")), drawn, "Graphviz fetched, with the first picture");
+    await closeClean(env, opened);
+  });
+}
+
 // Each table program's whole output is its screen; stacksort draws pictures beside it.
 for (const [program, name] of [["fibloop", "table"], ["Fakultaet", "table"], ["stacksort", "listing"]]) {
   test(`${program} writes its table`, async () => {
-    const { page, requests, errors } = await openProgram(env, program);
-    assert.deepEqual(await screen(page), screenLines(goldenStdout(program, name)));
-    assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
-    assert.deepEqual(errors, []);
-    assert.deepEqual(foreignRequests(env, requests), []);
-    await page.close();
+    const opened = await openProgram(env, program);
+    assert.deepEqual(await screen(opened.page), screenLines(goldenStdout(program, name)));
+    assert.match((await statusLine(opened.page)).text, /beendet, Exit-Status 0\./);
+    await closeClean(env, opened);
   });
 }
 
 test("Fibonacci's table appears line by line while it is computed", async () => {
   const page = await env.browser.newPage();
+  const watched = await watch(page);
   await page.goto(`${env.url}index.html#Fibonacci`);
   const seen = new Set();
   await page.waitForFunction(() => window.lernprogramme?.session);
@@ -35,7 +68,7 @@ test("Fibonacci's table appears line by line while it is computed", async () => 
   assert.deepEqual(await screen(page), screenLines(goldenStdout("Fibonacci", "table")));
   assert.ok([...seen].some((count) => count > 1 && count < 43), `partial tables seen: ${[...seen]}`);
   assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
-  await page.close();
+  await closeClean(env, { page, ...watched });
 });
 
 // A program that reads: what is typed is echoed after the prompt that asked for it.
@@ -45,7 +78,8 @@ const dialogues = [
 ];
 for (const { program, name, typed } of dialogues) {
   test(`${program} answers what is typed as in ${name}.case`, async () => {
-    const { page } = await openProgram(env, program);
+    const opened = await openProgram(env, program);
+    const { page } = opened;
     let expected = goldenStdout(program, name);
     for (const [prompt, line] of typed) {
       await typeLine(page, line);
@@ -53,19 +87,13 @@ for (const { program, name, typed } of dialogues) {
     }
     assert.deepEqual(await screen(page), screenLines(expected).map(expandTabs));
     assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
-    await page.close();
+    await closeClean(env, opened);
   });
 }
 
-/** `line` as a terminal shows it: each tab moves on to the next multiple of 8 columns. */
-function expandTabs(line) {
-  let shown = "";
-  for (const char of line) shown += char === "\t" ? " ".repeat(8 - (shown.length % 8)) : char;
-  return shown;
-}
-
 test("the fragment names the program; the chooser and Restart start one afresh", async () => {
-  const { page } = await openProgram(env, "stackmenu");
+  const opened = await openProgram(env, "stackmenu");
+  const { page } = opened;
   const fresh = await page.$eval("#timeline-label", (label) => label.textContent);
   assert.equal(await page.$eval("#programs [aria-current=page]", (link) => link.textContent), "stackmenu");
   assert.match((await screen(page))[0], /Stack selbst fuellen/);
@@ -82,11 +110,12 @@ test("the fragment names the program; the chooser and Restart start one afresh",
   await settled(page);
   assert.deepEqual(await screen(page), ["Wollen sie die Liste selbst fuellen? (j)/(n) "]);
   assert.equal(await page.$eval("#timeline-label", (label) => label.textContent), fresh);
-  await page.close();
+  await closeClean(env, opened);
 });
 
 test("switching programs while Fibonacci still computes leaves none of its table behind", async () => {
   const page = await env.browser.newPage();
+  const seen = await watch(page);
   await page.goto(`${env.url}index.html#Fibonacci`);
   await page.waitForFunction(() => window.lernprogramme?.session?.busy && window.lernprogramme.term.buffer.active.length > 0);
   await page.click('#programs a[href="#dlistmenu"]');
@@ -97,5 +126,5 @@ test("switching programs while Fibonacci still computes leaves none of its table
   assert.deepEqual(await screen(page), ["Wollen sie die Liste selbst fuellen? (j)/(n) "]);
   await typeLine(page, "n");
   assert.equal((await screen(page))[2], "Menue:");
-  await page.close();
+  await closeClean(env, { page, ...seen });
 });

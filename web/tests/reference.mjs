@@ -1,18 +1,26 @@
-// What the page's answers are checked against: the same .wasm run under node's own WASI by
-// testing/wasi_run.mjs, as the web build's golden cases run it, with its input from a pipe, and
+// What the page's answers are checked against: the program's plain .wasm (the one without
+// pictures) run whole on its input by the node host, as the web build's golden cases run it, and
 // the case and session files, read by check/casefile.py, the one reader of their format.
 import { execFileSync, spawnSync } from "node:child_process";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 
 /** The source tree: CTest names it; by hand, the folder the tests are run from. */
 export const source = process.env.LERNPROGRAMME_SOURCE ?? process.cwd();
 
-/** Runs `<site>/programs/<program>.wasm` with `stdin` (a string); returns its stdout. */
+const host = join(dirname(fileURLToPath(import.meta.url)), "..", "host", "run.mjs");
+
+/** The folder of the built programs: CTest names it; by hand, bin/ beside the site. */
+function programsFolder(site) {
+  return process.env.LERNPROGRAMME_BIN ?? join(site, "..", "bin");
+}
+
+/** Runs `<bin>/<program>.wasm` with `stdin` (a string); returns its stdout. */
 export function runReference(site, program, stdin) {
-  const runner = join(source, "testing", "wasi_run.mjs");
-  const file = join(site, "programs", `${program}.wasm`);
-  const run = spawnSync(process.execPath, ["--no-warnings", runner, file], { input: stdin, encoding: "utf8" });
+  const file = join(programsFolder(site), `${program}.wasm`);
+  const run = spawnSync(process.execPath, ["--no-warnings", host, file], { input: stdin, encoding: "utf8" });
   if (run.error) throw run.error;
+  if (run.status === 2) throw new Error(run.stderr);
   return run.stdout;
 }
 
@@ -76,6 +84,13 @@ export function readSession(program) {
   const { steps } = readCaseFile("session", join(program, "tests", "terminal.session"));
   const screen = steps.map((step) => step.shown + (step.typed ?? "")).join("");
   return { steps, screen: screenLines(screen) };
+}
+
+/** `line` as a terminal shows it: each tab moves on to the next multiple of 8 columns. */
+export function expandTabs(line) {
+  let shown = "";
+  for (const char of line) shown += char === "\t" ? " ".repeat(8 - (shown.length % 8)) : char;
+  return shown;
 }
 
 /** `text` as terminal lines, trailing empty lines dropped, as the harness reads the screen. */

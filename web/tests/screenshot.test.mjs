@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { statSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { openProgram, pictureText, typeLine, withBrowser } from "./harness.mjs";
+import { closeClean, openProgram, pictureText, typeLine, withBrowser } from "./harness.mjs";
 
 const folder = process.env.LERNPROGRAMME_SCREENSHOT_DIR ?? process.cwd();
 const env = withBrowser();
@@ -24,7 +24,8 @@ const shots = [
 
 for (const { file, viewport, scheme, about, fullPage } of shots) {
   test(`dlistmenu in the page, ${about}`, async () => {
-    const { page } = await openProgram(env, "dlistmenu", viewport);
+    const opened = await openProgram(env, "dlistmenu", viewport);
+    const { page } = opened;
     await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
     await page.waitForFunction((wanted) => document.documentElement.dataset.theme === wanted, {}, scheme);
     for (const line of ["n", "6", "Anna Berg", "12.03.2001", "Lindenallee 5", "45678", "4"]) await typeLine(page, line);
@@ -32,6 +33,6 @@ for (const { file, viewport, scheme, about, fullPage } of shots) {
     const path = join(folder, file);
     await page.screenshot({ path, fullPage });
     assert.ok(statSync(path).size > 10000, "a picture, not an empty page");
-    await page.close();
+    await closeClean(env, opened);
   });
 }

@@ -3,7 +3,7 @@
 // program itself lists with choices 3 and 4.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { foreignRequests, openProgram, pictureText, screen, statusLine, typeLine, withBrowser } from "./harness.mjs";
+import { closeClean, openProgram, pictureText, screen, statusLine, typeLine, withBrowser } from "./harness.mjs";
 import { expectedRecords, readSession, screenLines } from "./reference.mjs";
 
 const env = withBrowser();
@@ -11,7 +11,8 @@ const env = withBrowser();
 for (const program of ["stackmenu", "dlistmenu"]) {
   test(`${program}: terminal.session typed into the page`, async () => {
     const { steps, screen: expectedScreen } = readSession(program);
-    const { page, requests, errors } = await openProgram(env, program);
+    const opened = await openProgram(env, program);
+    const { page } = opened;
     let shown = "";
     let typed = "";
     let records = null;
@@ -31,8 +32,6 @@ for (const program of ["stackmenu", "dlistmenu"]) {
     }
     assert.deepEqual(await screen(page), expectedScreen);
     assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
-    assert.deepEqual(errors, []);
-    assert.deepEqual(foreignRequests(env, requests), []);
-    await page.close();
+    await closeClean(env, opened);
   });
 }

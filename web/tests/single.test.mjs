@@ -4,14 +4,14 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
-import { pictureText, screen, settled, typeLine, watch, withBrowser } from "./harness.mjs";
+import { closeClean, pictureText, screen, settled, typeLine, watch, withBrowser } from "./harness.mjs";
 import { expectedRecords } from "./reference.mjs";
 
 const env = withBrowser();
 
 test("lernprogramme.html from file:// runs dlistmenu and draws its list", async () => {
   const page = await env.browser.newPage();
-  const { requests, errors } = await watch(page);
+  const watched = await watch(page);
   const file = pathToFileURL(join(env.site, "lernprogramme.html")).href;
   await page.goto(`${file}#dlistmenu`);
   await settled(page);
@@ -20,7 +20,5 @@ test("lernprogramme.html from file:// runs dlistmenu and draws its list", async 
   assert.deepEqual((await screen(page)).slice(0, 3), ["Wollen sie die Liste selbst fuellen? (j)/(n) n", "", "Menue:"]);
   const { next, prev } = await pictureText(page);
   assert.deepEqual({ next, prev }, await expectedRecords(env.site, "dlistmenu", "n\n2\n"));
-  assert.deepEqual(errors, []);
-  assert.deepEqual(requests.filter((url) => url !== `${file}#dlistmenu` && url !== file && !url.startsWith("blob:")), []);
-  await page.close();
+  await closeClean(env, { page, ...watched }, (url) => url === `${file}#dlistmenu` || url === file || url.startsWith("blob:"));
 });

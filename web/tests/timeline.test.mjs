@@ -2,7 +2,7 @@
 // the slider bring back the picture of that step.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { foreignRequests, openProgram, pictureText, typeLine, withBrowser } from "./harness.mjs";
+import { closeClean, openProgram, pictureText, typeLine, withBrowser } from "./harness.mjs";
 import { expectedRecords } from "./reference.mjs";
 
 const env = withBrowser();
@@ -24,7 +24,8 @@ async function records(page) {
 }
 
 test("dlistmenu: back, forward and the slider show each step's picture", async () => {
-  const { page, requests } = await openProgram(env, "dlistmenu");
+  const opened = await openProgram(env, "dlistmenu");
+  const { page } = opened;
   // Fill, take the tail off, remove the middle record, a wrong choice, add at the tail.
   const lines = ["n", "2", "5", "23456", "9", "6", "Jörg Über", "01.02.2003", "Weg 1", "4711"];
   const steps = [];
@@ -63,12 +64,12 @@ test("dlistmenu: back, forward and the slider show each step's picture", async (
   });
   assert.deepEqual(await records(page), steps[3].records, "picture 3 from the slider");
   assert.match((await timeline(page)).label, /^4 \/ 5: /);
-  assert.deepEqual(foreignRequests(env, requests), []);
-  await page.close();
+  await closeClean(env, opened);
 });
 
 test("stacksort: the quicksort's steps, each with the stack's slots", async () => {
-  const { page } = await openProgram(env, "stacksort");
+  const opened = await openProgram(env, "stacksort");
+  const { page } = opened;
   const shown = await timeline(page);
   assert.ok(shown.max >= 1, "more than one picture");
   const last = await pictureText(page);
@@ -86,5 +87,5 @@ test("stacksort: the quicksort's steps, each with the stack's slots", async () =
     numbers.every((n, i) => i === 0 || numbers[i - 1] <= n) || numbers.every((n, i) => i === 0 || numbers[i - 1] >= n),
     "the last picture's slots are sorted",
   );
-  await page.close();
+  await closeClean(env, opened);
 });
