@@ -31,22 +31,62 @@ class Failure:
     expected: str | None = None
     actual: str | None = None
     hints: list = field(default_factory=list)
+    # Bytes of the expected and the actual line left out of the quote.
+    expected_more: int = 0
+    actual_more: int = 0
 
     def as_dict(self):
         return {"what": self.what, "message": self.message, "line": self.line,
-                "expected": self.expected, "actual": self.actual, "hints": self.hints}
+                "expected": self.expected, "actual": self.actual, "hints": self.hints,
+                "expected_more": self.expected_more, "actual_more": self.actual_more}
 
     def text(self):
         lines = [self.message]
         if self.line is not None:
-            lines.append(f"  expected: {quoted(self.expected)}")
-            lines.append(f"  actual:   {quoted(self.actual)}")
+            lines.append(f"  expected: {quoted(self.expected, self.expected_more)}")
+            lines.append(f"  actual:   {quoted(self.actual, self.actual_more)}")
         lines += [f"  hint: {hint}" for hint in self.hints]
         return "\n".join(lines)
 
 
-def quoted(text):
-    return "(nothing: the output ends before)" if text is None else f'"{text}"'
+def quoted(text, more=0):
+    if text is None:
+        return "(nothing: the output ends before)"
+    return f'"{text}"' + (f" … {more} more bytes" if more else "")
+
+
+def line_failure(what, message, number, w, g, hints):
+    """The Failure of line `number`, the expected `w` against the actual `g` (None for a side
+    that has ended), each quoted up to QUOTE_LIMIT characters."""
+    expected, expected_more = shown(w)
+    actual, actual_more = shown(g)
+    return Failure(what, message, number, expected, actual, hints, expected_more, actual_more)
+
+
+# A differing line is quoted up to this many characters, so that a program that writes a
+# megabyte on one line gets a report of a few lines.
+QUOTE_LIMIT = 200
+
+
+def cut_line(line):
+    """(the first QUOTE_LIMIT characters of `line`, the number of its bytes after them)."""
+    # Each character is at most four bytes: the slice holds more than the characters quoted.
+    text = line[:4 * QUOTE_LIMIT + 4].decode("utf-8", errors="surrogateescape")
+    if len(text) <= QUOTE_LIMIT:
+        return line, 0
+    head = text[:QUOTE_LIMIT].encode("utf-8", errors="surrogateescape")
+    return head, len(line) - len(head)
+
+
+def excerpt(line):
+    """`line` as a report shows it inline: visible, cut after QUOTE_LIMIT characters."""
+    head, more = cut_line(line)
+    return visible(head) + (f"… {more} more bytes" if more else "")
+
+
+def excerpt_text(text):
+    """A text made of the program's output (a valgrind frame), cut as excerpt cuts a line."""
+    return excerpt(text.encode("utf-8", errors="surrogateescape"))
 
 
 def signal_name(number):
@@ -75,7 +115,11 @@ def first_difference(expected, actual):
 
 
 def shown(line):
-    return None if line is None else visible(line)
+    """(the visible quote of `line`, the bytes left out of it); (None, 0) for no line."""
+    if line is None:
+        return None, 0
+    head, more = cut_line(line)
+    return visible(head), more
 
 
 UMLAUTS = {"ä": "ae", "ö": "oe", "ü": "ue", "Ä": "Ae", "Ö": "Oe", "Ü": "Ue", "ß": "ss"}
@@ -102,7 +146,7 @@ def line_hints(w, g):
     if g.rstrip(b" \t\n") == w.rstrip(b" \t\n") and g.endswith(b"\n") == w.endswith(b"\n"):
         body = w.rstrip(b"\n")
         if len(g.rstrip(b"\n")) < len(body):
-            ending = visible(body[len(body.rstrip(b" \t")):])
+            ending = excerpt(body[len(body.rstrip(b" \t")):])
             return ["blanks or tabs at the end of the line are missing: the case ends it in "
                     f'"{ending}" (a prompt\'s last blank?)']
         return ["blanks or tabs at the end of the line that the case does not have"]
@@ -143,11 +187,11 @@ def line_end_hints(expected, actual, line_number):
         if not before:
             return ["a line end too many: an empty line the case does not have (a prompt "
                     "followed by std::endl?)"]
-        return [f'a line end after "{visible(before)}" where the text must go on on the '
+        return [f'a line end after "{excerpt(before)}" where the text must go on on the '
                 "same line (a prompt waits on its line: write it without std::endl or \\n)"]
     if expected[offset:offset + 1] == b"\n" and moves_on(without_byte(expected, offset), actual,
                                                          line_number):
-        return [f'a line end missing after "{visible(before)}"' if before else
+        return [f'a line end missing after "{excerpt(before)}"' if before else
                 "an empty line missing here"]
     return []
 
@@ -177,8 +221,8 @@ def compare_stream(name, expected, actual, other_name, other_actual):
     number, w, g = difference
     hints = (line_end_hints(expected, actual, number) + line_hints(w, g)
              + stream_hints(name, other_name, expected, actual, other_actual))
-    return Failure(name, f"{name} differs at line {number} ({len(expected)} bytes expected, "
-                   f"{len(actual)} written)", number, shown(w), shown(g), hints)
+    return line_failure(name, f"{name} differs at line {number} ({len(expected)} bytes "
+                        f"expected, {len(actual)} written)", number, w, g, hints)
 
 
 def status_failure(result, expected, refusal=False):
@@ -280,17 +324,43 @@ def demand(case, strict):
     return "exact" if strict or case.choice is None else case.choice
 
 
-def judge_case(case, result, strict):
-    """The Failures of a run of `case` (empty when it passes)."""
+def sanitizer_failure(stderr):
+    """The Failure of a sanitizer's report on standard error, or None when there is none."""
+    report = SANITIZER_REPORT.search(stderr)
+    if not report:
+        return None
+    line = stderr[report.start():].split(b"\n", 1)[0]
+    return Failure("sanitizer", f'a sanitizer report on standard error: "{excerpt(line)}"',
+                   hints=["the program did something undefined: the report names what and "
+                          "where"])
+
+
+def fault_failures(result, stdin_data):
+    """What fails a run whatever its case demands of the output: cut at a bound, ended by a
+    signal, a sanitizer's report."""
     if not result.ended:
-        failures = [cut_failure(result, case.sections["stdin"])]
+        failures = [cut_failure(result, stdin_data)]
+    elif result.signal is not None:
+        failures = [crash_failure(result.signal)]
+    else:
+        failures = []
+    sanitizer = sanitizer_failure(result.stderr)
+    return failures + [sanitizer] if sanitizer else failures
+
+
+def judge_case(case, result, strict):
+    """The Failures of a run of `case` (empty when it passes). A case whose output is left
+    open (not counted) still fails on a fault of the run itself."""
+    wanted = demand(case, strict)
+    faults = fault_failures(result, case.sections["stdin"])
+    if wanted == "open":
+        return faults or compare_exact(case, result)
+    if not result.ended:
         difference = compare_exact_output(case, result)
-        if difference:
-            failures.append(difference)
-        return failures
-    if demand(case, strict) == "refusal":
-        return compare_refusal(case, result)
-    return compare_exact(case, result)
+        return faults + [difference] if difference else faults
+    found = compare_refusal(case, result) if wanted == "refusal" else compare_exact(case, result)
+    # A crash is the status's failure already.
+    return found + [failure for failure in faults if failure.what == "sanitizer"]
 
 
 # ---------------------------------------------------------------------------- memcheck
@@ -301,15 +371,17 @@ HEADER = re.compile(r"^==\d+== (\S.*)$")
 
 
 def judge_memcheck(case, result):
-    """The Failures of a run of `case` under valgrind: its errors and leaks."""
-    if not result.ended:
-        return [cut_failure(result, case.sections["stdin"])]
-    if result.status != VALGRIND_ERROR_STATUS:
-        return []
-    return valgrind_report(result.log)
+    """The Failures of a run of `case` under valgrind: its errors and leaks, however the run
+    ended, and the fault of the run itself."""
+    failures = fault_failures(result, case.sections["stdin"])
+    findings = valgrind_findings(result.log)
+    if not findings and result.status == VALGRIND_ERROR_STATUS:
+        findings = [Failure("memcheck", f"valgrind reported an error (status "
+                            f"{VALGRIND_ERROR_STATUS})")]
+    return findings + failures
 
 
-def valgrind_report(log):
+def valgrind_findings(log):
     """One Failure per kind of valgrind finding (errors, leaks), with its first own frame."""
     findings = {}
     heading = None
@@ -332,9 +404,8 @@ def valgrind_report(log):
     for kind, items in findings.items():
         what = "memory leak" if kind == "leak" else "memory error"
         failures.append(Failure("memcheck", f"valgrind: {len(items)} {what}"
-                                f"{'s' if len(items) > 1 else ''}; the first: {items[0]}"))
-    if not failures:
-        failures.append(Failure("memcheck", "valgrind reported an error (status 99)"))
+                                f"{'s' if len(items) > 1 else ''}; the first: "
+                                f"{excerpt_text(items[0])}"))
     return failures
 
 
@@ -382,9 +453,9 @@ def unflushed_prompt(expected, result):
         hints.append("the prompt never showed while the program waited for input: is its "
                      "output flushed before it reads?")
     tail = shown_so_far.rsplit(b"\n", 1)[-1]
-    where = f'stops at "{visible(tail)}"' if shown_so_far else "is empty"
+    where = f'stops at "{excerpt(tail)}"' if shown_so_far else "is empty"
     return Failure("terminal", f"the screen {where} while the program waits for input; "
-                   f'missing: "{visible(missing)}"', hints=hints)
+                   f'missing: "{excerpt(missing)}"', hints=hints)
 
 
 def screen_failure(expected, result, session):
@@ -394,9 +465,9 @@ def screen_failure(expected, result, session):
         return Failure("terminal", f"the screen is not complete after {result.timeout:g} s")
     whole = session.screen()
     number, w, g = first_difference(whole, now) or first_difference(expected, now)
-    return Failure("terminal", f"the screen differs at line {number} (typed input is echoed)",
-                   number, shown(w), shown(g),
-                   line_end_hints(whole, now, number) + line_hints(w, g))
+    return line_failure("terminal", f"the screen differs at line {number} (typed input is "
+                        "echoed)", number, w, g,
+                        line_end_hints(whole, now, number) + line_hints(w, g))
 
 
 # ---------------------------------------------------------------------------- verdicts
@@ -414,13 +485,16 @@ class Check:
     failures: list
     skipped: str | None = None
     weight: int = 1
+    # A run that failed by itself (crashed, hung, was cut, a sanitizer's report) is counted
+    # also where the case leaves the output open.
+    faulted: bool = False
     counted: bool = field(init=False)
     passed: bool = field(init=False)
     max_points: int = field(init=False)
     points: int = field(init=False)
 
     def __post_init__(self):
-        self.counted = self.demand != "open" and self.skipped is None
+        self.counted = (self.demand != "open" or self.faulted) and self.skipped is None
         self.passed = self.skipped is None and not self.failures
         self.max_points = self.weight if self.counted else 0
         self.points = self.max_points if self.passed else 0
@@ -451,7 +525,8 @@ def verdict(item, kind, result, strict, points=None):
         return Check(name, item.description, kind, "exact", judge_memcheck(item, result),
                      weight=weight)
     return Check(name, item.description, kind, demand(item, strict),
-                 judge_case(item, result, strict), weight=weight)
+                 judge_case(item, result, strict), weight=weight,
+                 faulted=bool(fault_failures(result, item.sections["stdin"])))
 
 
 @dataclass

@@ -32,6 +32,8 @@ def check_line(check):
     if not check.counted:
         outcome = "matches" if check.passed else "differs"
         note = f" (not counted, this project's own choice: {outcome})"
+    elif check.demand == "open":
+        note = " (its output is this project's own choice, but the run itself must not fail)"
     elif check.demand == "refusal":
         note = " (asked: a refusal on standard error and a status other than 0)"
     return word, f"{check.name}: {check.description}{note}"

@@ -1,9 +1,12 @@
 """The learner's programs: each typical mistake gets its failure, its hint and exit status 1;
 the right program passes, strictly or not."""
 
+import os
+import shutil
+import sys
 import unittest
 
-from support import EXERCISE, check, judge, learner, runners
+from support import EXERCISE, HERE, SOURCE, built, check, judge, learner, runners
 
 
 class Learners(unittest.TestCase):
@@ -50,6 +53,48 @@ class Learners(unittest.TestCase):
         self.assertEqual(status, 0, out)
         status, out, _ = self.run_learner("on_stderr", "--case", "no_name")
         self.assertEqual(status, 0, out)
+
+
+class NothingThatFailsIsHidden(unittest.TestCase):
+    """A crash, a hang or a memory error fails its check, also where the case leaves the
+    output open, and however the run ended."""
+
+    def run_stackmenu(self, mistake, *cases):
+        wrapper = ["--wrapper", sys.executable, "--wrapper",
+                   os.path.join(HERE, "stackmenu_mistakes.py"), "--wrapper", mistake]
+        selected = [option for case in cases for option in ("--case", case)]
+        return check("--timeout", "3", *wrapper, *selected, "stackmenu", built("stackmenu"),
+                     cases_root=os.path.join(SOURCE, "{program}", "tests"))
+
+    def test_crash_and_endless_loop_fail_with_their_hints(self):
+        table = [
+            ("crash_on_empty", ["pop_on_empty", "pop_until_empty", "pop_top"],
+             ["FAIL pop_on_empty", "FAIL pop_until_empty", "PASS pop_top"],
+             ["killed by SIGSEGV: the program crashed", "an invalid memory access"]),
+            ("loop_at_eof", ["eof_at_choice", "eof_in_name", "pop_top"],
+             ["FAIL eof_at_choice", "FAIL eof_in_name", "PASS pop_top"],
+             ["still running after 3 s", "does it stop at the end of input?"]),
+        ]
+        for mistake, cases, lines, reports in table:
+            with self.subTest(mistake=mistake):
+                status, out, err = self.run_stackmenu(mistake, *cases)
+                self.assertEqual((status, err), (1, ""), out)
+                for line in lines:
+                    self.assertIn("\n" + line, "\n" + out)
+                for report in reports:
+                    self.assertIn(report, out)
+                self.assertIn("1 of 3 checks pass", out)
+                self.assertNotIn("INFO", out)
+
+
+    @unittest.skipUnless(shutil.which("valgrind"), "valgrind is not installed")
+    def test_memcheck_counts_an_invalid_read_that_ends_in_a_crash(self):
+        status, out, err = check("--memcheck", "--cases", EXERCISE, "--case", "greeting",
+                                 "greeting", learner("invalid_read"))
+        self.assertEqual((status, err), (1, ""), out)
+        memcheck = out[out.index("FAIL greeting (memcheck)"):]
+        self.assertIn("valgrind: 1 memory error; the first: Invalid read of size 4", memcheck)
+        self.assertIn("killed by SIGSEGV", memcheck)
 
 
 class LineHints(unittest.TestCase):

@@ -1,0 +1,31 @@
+"""Runs the stackmenu named by its second argument as a learner's stackmenu with one typical
+mistake, named by the first argument, would behave on the same input:
+
+  crash_on_empty  pops through the null top of an empty stack: killed by SIGSEGV where the
+                  right program says the stack is empty;
+  loop_at_eof     loops for ever once its input has ended without choice 7.
+
+Every other run writes what the right program writes."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+mistake, program = sys.argv[1], sys.argv[2]
+data = sys.stdin.buffer.read()
+run = subprocess.run([program], input=data, capture_output=True)
+out = run.stdout
+if mistake == "crash_on_empty" and b"Der Stack ist leer." in out:
+    sys.stdout.buffer.write(out[:out.index(b"Der Stack ist leer.")])
+    sys.stdout.flush()
+    signal.signal(signal.SIGSEGV, signal.SIG_DFL)
+    os.kill(os.getpid(), signal.SIGSEGV)
+sys.stdout.buffer.write(out)
+sys.stderr.buffer.write(run.stderr)
+sys.stdout.flush()
+if mistake == "loop_at_eof" and data.split()[-1:] != [b"7"]:
+    while not sys.stdin.buffer.read(1):  # end of input, again and again
+        time.sleep(0.01)
+sys.exit(run.returncode)
