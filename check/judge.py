@@ -40,12 +40,13 @@ class Failure:
                 "expected": self.expected, "actual": self.actual, "hints": self.hints,
                 "expected_more": self.expected_more, "actual_more": self.actual_more}
 
-    def text(self):
+    def text(self, hint_text=None):
+        """The failure as the text report shows it; `hint_text(hint)` words each hint."""
         lines = [self.message]
         if self.line is not None:
             lines.append(f"  expected: {quoted(self.expected, self.expected_more)}")
             lines.append(f"  actual:   {quoted(self.actual, self.actual_more)}")
-        lines += [f"  hint: {hint}" for hint in self.hints]
+        lines += [f"  hint: {hint_text(hint) if hint_text else hint}" for hint in self.hints]
         return "\n".join(lines)
 
 
@@ -163,10 +164,19 @@ def line_hints(w, g):
             return ["an umlaut written as Latin-1 (ISO-8859-1); the case expects UTF-8, two "
                     "bytes each: save the source file as UTF-8"]
         return ["the output is not valid UTF-8 (invalid bytes are shown as \\xNN)"]
-    if written_out(w) == g and w != g:
-        return ['an umlaut written out as "ue", "oe" or "ae"; the case expects the umlaut '
-                "itself (ü, ö, ä) in UTF-8"]
+    if written_out(w) == written_out(g):
+        if umlauts(g) < umlauts(w):
+            return ['an umlaut written out as "ue", "oe" or "ae"; the case expects the umlaut '
+                    "itself (ü, ö, ä) in UTF-8"]
+        if umlauts(g) > umlauts(w):
+            return ['an umlaut (ü, ö, ä) where the case writes it out as "ue", "oe" or "ae": '
+                    "write the two letters, as the case does"]
     return []
+
+
+def umlauts(line):
+    text = line.decode("utf-8", errors="surrogateescape")
+    return sum(text.count(umlaut) for umlaut in UMLAUTS)
 
 
 def without_byte(data, offset):
@@ -213,31 +223,73 @@ def stream_hints(name, other_name, expected, actual, other_actual):
     return []
 
 
-def compare_stream(name, expected, actual, other_name, other_actual):
+def late_line_hints(stdin_data, expected, actual):
+    """A hint when the typed lines show up one read late in `actual`: a line that `expected`
+    has, with a run of typed lines each replaced by the one typed before it and the first by
+    nothing, as when std::getline reads the empty rest of a line a number was read from."""
+    typed = stdin_data.split(b"\n")
+    if len(typed) > 200 or len(actual) > 4 * 1024 * 1024:
+        return []
+    written = set(actual.split(b"\n"))
+    for line in expected.split(b"\n"):
+        if line in written or len(line) > 1000:
+            continue
+        for start in range(1, len(typed)):
+            for count in (2, 3, 4):
+                run = typed[start:start + count]
+                if len(run) < count or not all(len(value.strip()) > 2 for value in run):
+                    continue
+                late = dict(zip(run, [b""] + run[:-1]))
+                if len(late) < count or sum(value in line for value in run) < 2:
+                    continue
+                pattern = b"|".join(re.escape(value) for value in
+                                    sorted(run, key=len, reverse=True))
+                shifted = re.sub(pattern, lambda match: late[match.group(0)], line)
+                if shifted in written:
+                    return [f'an empty line read where "{excerpt(run[0])}" was typed: each '
+                            f'typed line shows up one read late ("{excerpt(shifted)}"); '
+                            "std::cin >> leaves the line end of the number it reads, and "
+                            "std::getline reads it as an empty line: call std::cin.ignore("
+                            "std::numeric_limits<std::streamsize>::max(), '\\n') before "
+                            "std::getline"]
+    return []
+
+
+def compare_stream(name, expected, actual, other_name, other_actual, stdin_data=b""):
     """The Failure of stream `name` when it differs from `expected`, else None."""
     difference = first_difference(expected, actual)
     if difference is None:
         return None
     number, w, g = difference
-    hints = (line_end_hints(expected, actual, number) + line_hints(w, g)
+    hints = (late_line_hints(stdin_data, expected, actual)
+             + line_end_hints(expected, actual, number) + line_hints(w, g)
              + stream_hints(name, other_name, expected, actual, other_actual))
     return line_failure(name, f"{name} differs at line {number} ({len(expected)} bytes "
                         f"expected, {len(actual)} written)", number, w, g, hints)
 
 
-def status_failure(result, expected, refusal=False):
+FULL_DEVICE = "/dev/full"
+FULL_DEVICE_HINT = ("standard output was a full device: test `cout` (or `std::cout.flush()`) "
+                    "after writing and return 1")
+
+
+def status_failure(result, expected, refusal=False, stdout_target=None):
     """The Failure of a run's exit status, or None when it is what the case asks."""
     if result.signal is not None:
         return crash_failure(result.signal)
     status = result.status
+    # A program that never looks at its output's state ends with 0 on a full device.
+    full = stdout_target == FULL_DEVICE and status == 0
     if refusal:
         if status != 0:
             return None
         return Failure("status", "exit status 0, but a refusal must end with a status other "
-                       "than 0", hints=["return 1 (or exit(1)) after the error message"])
+                       "than 0", hints=[FULL_DEVICE_HINT if full else
+                                        "return 1 (or exit(1)) after the error message"])
     if status == expected:
         return None
     hint = ("main must return 0 when the run succeeds" if expected == 0 else
+            FULL_DEVICE_HINT if full else
             f"the case expects exit status {expected}: return {expected} from main")
     return Failure("status", f"exit status {status}, expected {expected}", hints=[hint])
 
@@ -272,16 +324,26 @@ def cut_failure(result, stdin_data):
     if result.held:
         return Failure("run", f"the program ended, but a process it started still held its "
                        f"output open after {result.timeout:g} s; its process group was killed")
+    if still_writing(result):
+        hint = ("still writing at the time bound: its output went on until it was stopped "
+                "(a pause between lines, a slow computation, or output without end?)")
+    else:
+        hint = waiting_hint(stdin_data)
     return Failure("run", f"still running after {result.timeout:g} s; killed with its process "
-                   "group", hints=[waiting_hint(stdin_data)])
+                   "group", hints=[hint])
+
+
+def still_writing(result):
+    """True when a run cut at its time bound was writing until then, not silent."""
+    return result.quiet is not None and result.quiet < min(1.0, result.timeout / 5)
 
 
 def compare_exact(case, result):
     """Every byte and the exit status, as the case states them."""
-    found = [status_failure(result, case.status),
+    found = [status_failure(result, case.status, stdout_target=case.stdout_target),
              None if case.stdout_target else
              compare_stream("standard output", case.sections["stdout"], result.stdout,
-                            "standard error", result.stderr),
+                            "standard error", result.stderr, case.sections["stdin"]),
              compare_stream("standard error", case.sections["stderr"], result.stderr,
                             "standard output", result.stdout)]
     return [failure for failure in found if failure]
@@ -290,7 +352,8 @@ def compare_exact(case, result):
 def compare_refusal(case, result):
     """A refusal: the stated output so far, a message on standard error, a status not 0."""
     failures = []
-    failure = status_failure(result, case.status, refusal=True)
+    failure = status_failure(result, case.status, refusal=True,
+                             stdout_target=case.stdout_target)
     if failure:
         failures.append(failure)
     expected = case.sections["stdout"]
@@ -426,7 +489,7 @@ def session_expected(session, steps):
 def judge_session(session, result):
     """The Failures of a terminal session's run (a runners.TerminalResult)."""
     if result.stopped == "stalled":
-        return [unflushed_prompt(session_expected(session, result.steps), result)]
+        return [unflushed_prompt(session, session_expected(session, result.steps), result)]
     if result.stopped:
         return [screen_failure(session_expected(session, result.steps), result, session)]
     expected = session.screen()
@@ -440,12 +503,18 @@ def judge_session(session, result):
     return [failure] if failure else []
 
 
-def unflushed_prompt(expected, result):
+def unflushed_prompt(session, expected, result):
     """The Failure of a prompt that was not on the screen when the input was due."""
     shown_so_far = result.stall_screen
     missing = expected[len(shown_so_far):]
     hints = []
-    if missing.strip() and missing in result.stdout[len(shown_so_far):]:
+    after = result.stdout[len(shown_so_far):]
+    typed = session.steps[result.steps][1] + b"\n"
+    if not missing.strip() and after.startswith(typed + missing):
+        hints.append("the line end came after the read: the program reads first and ends the "
+                     "prompt's line afterwards; write the line end (std::endl or \\n) before "
+                     "it reads, with the prompt")
+    elif missing.strip() and missing in after:
         hints.append("the prompt shows only after the input was typed: the program waits for "
                      "input without flushing its output first (write std::flush, or std::endl "
                      "where a line ends, before reading; keep std::cin tied to std::cout)")
@@ -465,9 +534,26 @@ def screen_failure(expected, result, session):
         return Failure("terminal", f"the screen is not complete after {result.timeout:g} s")
     whole = session.screen()
     number, w, g = first_difference(whole, now) or first_difference(expected, now)
+    hints = line_end_hints(whole, now, number) + line_hints(w, g)
+    if echo_off(session, now):
+        hints = ["the typed input is not on the screen: the program turned the terminal's "
+                 "echo off (tcsetattr, stty -echo); leave it on"]
     return line_failure("terminal", f"the screen differs at line {number} (typed input is "
-                        "echoed)", number, w, g,
-                        line_end_hints(whole, now, number) + line_hints(w, g))
+                        "echoed)", number, w, g, hints)
+
+
+def echo_off(session, now):
+    """True when the screen `now` is the session's with no typed input echoed, past the
+    first input."""
+    screen = b""
+    first_input = None
+    for index, (wait, _) in enumerate(session.steps):
+        if index and wait.startswith(b"\n"):
+            wait = wait[1:]  # the echoed line end of the input before
+        screen += wait
+        if first_input is None:
+            first_input = len(screen)
+    return len(session.steps) > 1 and len(now) > first_input and screen.startswith(now)
 
 
 # ---------------------------------------------------------------------------- verdicts
@@ -550,3 +636,15 @@ class Submission:
 
     def max_points(self):
         return sum(check.max_points for check in self.counted())
+
+
+def shared_hints(checks):
+    """[(hint, names of the checks)] of each hint that more than one of `checks` gives, in the
+    order the hints first show."""
+    names = {}
+    for check in checks:
+        for failure in check.failures:
+            for hint in failure.hints:
+                if check.name not in names.setdefault(hint, []):
+                    names[hint].append(check.name)
+    return [(hint, found) for hint, found in names.items() if len(found) > 1]

@@ -1,10 +1,10 @@
-"""The judge alone, on made-up results of runs: what fails whatever a case leaves open, and
-what a report quotes of a long line."""
+"""The judge alone, on made-up results of runs: what fails whatever a case leaves open, what
+a report quotes of a long line, and the hint each finding gets, with no wrong one."""
 
 import unittest
 
 from support import judge, runners
-from casefile import Case
+from casefile import Case, Session
 
 GREETING = {"stdin": b"Anna\n", "stdout": "Wie heißt du? Grüß dich, Anna!\n".encode(),
             "stderr": b""}
@@ -62,6 +62,101 @@ class BoundedQuotes(unittest.TestCase):
                 text = "\n".join(failure.text() for failure in check.failures) + "\n"
                 self.assertIn(f"actual:   {quote}", text)
                 self.assertLess(len(text), 2000)
+
+
+GREETING_SESSION = Session("terminal.session", "terminal", "At a terminal.",
+                           [("Wie heißt du? ".encode(), b"Anna"),
+                            ("\nGrüß dich, Anna!\n".encode(), None)])
+# A prompt on a line of its own, the input below it: the menu of dlistmenu.
+LINE_PROMPT = Session("menu.session", "menu", "A menu.",
+                      [(b"(7): Beenden\n", b"3"), (b"\nInhalt\n", None)])
+WAITING = "it waits for input after the last expected output"
+FLUSH = "flush"
+ECHO = "echo off"
+
+
+def terminal(**fields):
+    return runners.TerminalResult(**fields)
+
+
+class Hints(unittest.TestCase):
+    """Each row: a case or session, a run's result, the hint it must get and words that
+    would be a wrong hint there."""
+
+    def test_hint_table(self):
+        full = Case("full_disk.case", "full_disk", "A full disk.",
+                    {"stdin": b"", "stdout": b"", "stderr": b"Fehler beim Schreiben\n"},
+                    stdout_target="/dev/full", status=1, choice="refusal")
+        fib = Case("table.case", "table", "The table.",
+                   {"stdin": b"", "stdout": b"1\n1\n2\n3\n5\n", "stderr": b""})
+        menu = Case("menu.case", "menu", "The menu.",
+                    {"stdin": b"", "stdout": b"Menue:\n(1): Datenelement hinzuf\xc3\xbcgen\n",
+                     "stderr": b""})
+        fill = Case("fill.case", "fill", "The fill question.",
+                    {"stdin": b"n\n", "stdout": b"Wollen sie den Stack selbst fuellen?\n",
+                     "stderr": b""})
+        entry = Case("entry.case", "entry", "An entry.",
+                     {"stdin": b"n\n1\nAnna Berg\n01.02.2003\nAm Hang 3\n4711\n3\n7\n",
+                      "stdout": b"Name: Datum: Adresse: Nummer: \nListe:\n"
+                                b"Anna Berg, 4711, 01.02.2003, Am Hang 3\n", "stderr": b""})
+        table = [
+            ("cin.ignore forgotten before getline", entry,
+             result(stdout=b"Name: Datum: Adresse: Nummer: Falsch\nNummer: \nListe:\n"
+                           b", 4711, Anna Berg, 01.02.2003\n"),
+             'an empty line read where "Anna Berg" was typed: each typed line shows up one '
+             'read late (", 4711, Anna Berg, 01.02.2003")', ["line end after"]),
+            ("a record listed in another order", entry,
+             result(stdout=b"Name: Datum: Adresse: Nummer: \nListe:\n"
+                           b"Anna Berg, 01.02.2003, 4711, Am Hang 3\n"),
+             "", ["one read late"]),
+            ("slow output without reading", fib,
+             result(timed_out=True, stdout=b"1\n1\n", quiet=0.2),
+             "still writing at the time bound", ["input"]),
+            ("silent at the time bound", fib, result(timed_out=True, stdout=b"1\n", quiet=9.0),
+             WAITING, ["still writing"]),
+            ("full disk, refusal", full, result(stdout=b"", status=0),
+             "standard output was a full device: test `cout` (or `std::cout.flush()`) after "
+             "writing and return 1", ["after the error message"]),
+            ("umlaut written out", menu,
+             result(stdout=b"Menue:\n(1): Datenelement hinzufuegen\n"),
+             'an umlaut written out as "ue", "oe" or "ae"', ["where the case writes it out"]),
+            ("umlaut where the case writes ue", fill,
+             result(stdout="Wollen sie den Stack selbst füllen?\n".encode()),
+             'an umlaut (ü, ö, ä) where the case writes it out as "ue"', ["Latin-1"]),
+        ]
+        for what, item, ran, hint, wrong in table:
+            with self.subTest(what):
+                check = judge.verdict(item, "case", ran, strict=False)
+                self.assert_hint(check, hint, wrong)
+        table = [
+            ("line end after the read", LINE_PROMPT,
+             terminal(stopped="stalled", steps=0, stall_screen=b"(7): Beenden",
+                      stdout=b"(7): Beenden3\n\nInhalt\n"),
+             "the line end came after the read", [FLUSH]),
+            ("prompt held in a buffer", GREETING_SESSION,
+             terminal(stopped="stalled", steps=0, stall_screen=b"",
+                      stdout="Anna\nWie heißt du? Grüß dich, Anna!\n".encode()),
+             "the prompt shows only after the input was typed", ["line end came after"]),
+            ("echo turned off", GREETING_SESSION,
+             terminal(stopped="differs", steps=1,
+                      stdout="Wie heißt du? Grüß dich, Anna!\n".encode()),
+             "the program turned the terminal's echo off", [FLUSH, "line end"]),
+            ("a line end too many at a terminal", GREETING_SESSION,
+             terminal(stopped="differs", steps=1,
+                      stdout="Wie heißt du? Anna\n\nGrüß dich, Anna!\n".encode()),
+             "a line end too many", [ECHO]),
+        ]
+        for what, item, ran, hint, wrong in table:
+            with self.subTest(what):
+                check = judge.verdict(item, "terminal", ran, strict=False)
+                self.assert_hint(check, hint, wrong)
+
+    def assert_hint(self, check, hint, wrong):
+        hints = " | ".join(h for failure in check.failures for h in failure.hints)
+        self.assertFalse(check.passed)
+        self.assertIn(hint, hints)  # "" for a row that only rules out wrong hints
+        for words in wrong:
+            self.assertNotIn(words, hints)
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ from support import EXERCISE, HERE, SOURCE, built, check, judge, learner, runner
 class Learners(unittest.TestCase):
     def setUp(self):
         wait = runners.PROMPT_WAIT
-        runners.PROMPT_WAIT = 1.0
+        runners.PROMPT_WAIT = 2.5
         self.addCleanup(setattr, runners, "PROMPT_WAIT", wait)
 
     def run_learner(self, name, *options):
@@ -95,6 +95,39 @@ class NothingThatFailsIsHidden(unittest.TestCase):
         memcheck = out[out.index("FAIL greeting (memcheck)"):]
         self.assertIn("valgrind: 1 memory error; the first: Invalid read of size 4", memcheck)
         self.assertIn("killed by SIGSEGV", memcheck)
+
+
+class HintsOfRealRuns(unittest.TestCase):
+    def test_echo_turned_off_at_the_terminal(self):
+        status, out, _ = check("--cases", EXERCISE, "--case", "terminal", "--wrapper",
+                               sys.executable, "--wrapper", os.path.join(HERE, "no_echo.py"),
+                               "greeting", learner("correct"))
+        self.assertEqual(status, 1, out)
+        self.assertIn("FAIL terminal", out)
+        self.assertIn("the program turned the terminal's echo off", out)
+        self.assertNotIn("flush", out)
+
+    def test_cin_ignore_forgotten_before_getline(self):
+        status, out, _ = check(
+            "--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "stackmenu_mistakes.py"),
+            "--wrapper", "no_ignore", "--case", "entry_on_top", "stackmenu", built("stackmenu"),
+            cases_root=os.path.join(SOURCE, "{program}", "tests"))
+        self.assertEqual(status, 1, out)
+        self.assertIn('hint: an empty line read where "  Anna Maria Berg " was typed: each '
+                      "typed line shows up one read late", out)
+        self.assertIn("std::cin.ignore(", out)
+
+    def test_a_hint_that_many_checks_share_is_worded_once(self):
+        status, out, _ = check(
+            "--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "stackmenu_mistakes.py"),
+            "--wrapper", "latin1", "--case", "pop_top", "--case", "wrong_choices", "--case",
+            "fill_ja", "stackmenu", built("stackmenu"),
+            cases_root=os.path.join(SOURCE, "{program}", "tests"))
+        self.assertEqual(status, 1, out)
+        hint = "an umlaut written as Latin-1"
+        self.assertEqual(out.count(hint), 2, out)
+        self.assertEqual(out.count("hint: the same as for pop_top"), 2, out)
+        self.assertIn(f"hint for pop_top, wrong_choices, fill_ja: {hint}", out)
 
 
 class LineHints(unittest.TestCase):
