@@ -7,7 +7,9 @@ mistake, named by the first argument, would behave on the same input:
   latin1          its source saved as Latin-1: every umlaut written as one byte;
   no_ignore       no std::cin.ignore() between reading the choice and std::getline of the
                   name: the name read is the empty rest of the choice's line, as if an empty
-                  line followed every line "1".
+                  line followed every line "1";
+  unchecked_output  never looks at std::cout's state: on a full device it says nothing and
+                  ends with 0, as a textbook program does.
 
 Every other run writes what the right program writes."""
 
@@ -29,6 +31,13 @@ if mistake == "crash_on_empty" and b"Der Stack ist leer." in out:
     sys.stdout.flush()
     signal.signal(signal.SIGSEGV, signal.SIG_DFL)
     os.kill(os.getpid(), signal.SIGSEGV)
+if mistake == "unchecked_output":
+    try:
+        sys.stdout.buffer.write(out)
+        sys.stdout.flush()
+    except OSError:
+        pass
+    os._exit(0)
 sys.stdout.buffer.write(out)
 sys.stderr.buffer.write(run.stderr)
 sys.stdout.flush()

@@ -117,6 +117,16 @@ class HintsOfRealRuns(unittest.TestCase):
                       "typed line shows up one read late", out)
         self.assertIn("std::cin.ignore(", out)
 
+    def test_a_full_device_that_the_program_never_notices(self):
+        status, out, _ = check(
+            "--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "stackmenu_mistakes.py"),
+            "--wrapper", "unchecked_output", "--case", "full_disk", "stackmenu",
+            built("stackmenu"), cases_root=os.path.join(SOURCE, "{program}", "tests"))
+        self.assertEqual(status, 1, out)
+        self.assertIn("hint: standard output was a full device: test `cout` (or "
+                      "`std::cout.flush()`) after writing and return 1", out)
+        self.assertNotIn("after the error message", out)
+
     def test_a_hint_that_many_checks_share_is_worded_once(self):
         status, out, _ = check(
             "--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "stackmenu_mistakes.py"),
