@@ -138,6 +138,12 @@ def blanks_as_one(line):
     return re.sub(rb"[ \t]+", b" ", line)
 
 
+def non_blanks(line):
+    """How many bytes of `line` are no blank or tab: lines that differ only in their blanks
+    have as many."""
+    return len(line) - line.count(b" ") - line.count(b"\t")
+
+
 def line_hints(w, g):
     """Hints for an expected line `w` and the actual line `g` that differ."""
     if w is None or g is None:
@@ -151,7 +157,7 @@ def line_hints(w, g):
             return ["blanks or tabs at the end of the line are missing: the case ends it in "
                     f'"{ending}" (a prompt\'s last blank?)']
         return ["blanks or tabs at the end of the line that the case does not have"]
-    if blanks_as_one(g) == blanks_as_one(w):
+    if non_blanks(g) == non_blanks(w) and blanks_as_one(g) == blanks_as_one(w):
         if b"\t" in w and b"\t" not in g:
             return ["blanks where the case has a tab (\\t)"]
         if b"\t" in g and b"\t" not in w:
@@ -160,11 +166,12 @@ def line_hints(w, g):
     try:
         g.decode("utf-8")
     except UnicodeDecodeError:
-        if w.startswith(g.decode("latin-1").encode("utf-8")):
+        if len(g) <= len(w) and w.startswith(g.decode("latin-1").encode("utf-8")):
             return ["an umlaut written as Latin-1 (ISO-8859-1); the case expects UTF-8, two "
                     "bytes each: save the source file as UTF-8"]
         return ["the output is not valid UTF-8 (invalid bytes are shown as \\xNN)"]
-    if written_out(w) == written_out(g):
+    # An umlaut and its two letters are two bytes each in UTF-8.
+    if len(w) == len(g) and written_out(w) == written_out(g):
         if umlauts(g) < umlauts(w):
             return ['an umlaut written out as "ue", "oe" or "ae"; the case expects the umlaut '
                     "itself (ü, ö, ä) in UTF-8"]
@@ -228,11 +235,26 @@ def late_line_hints(stdin_data, expected, actual):
     has, with a run of typed lines each replaced by the one typed before it and the first by
     nothing, as when std::getline reads the empty rest of a line a number was read from."""
     typed = stdin_data.split(b"\n")
-    if len(typed) > 200 or len(actual) > 4 * 1024 * 1024:
+    if len(typed) > 200:
         return []
-    written = set(actual.split(b"\n"))
+    written = None
+    for line, run, shifted in late_lines(typed, expected):
+        if written is None:
+            written = set(actual.split(b"\n"))
+        if shifted in written and line not in written:
+            return [f'an empty line read where "{excerpt(run[0])}" was typed: each typed line '
+                    f'shows up one read late ("{excerpt(shifted)}"); std::cin >> leaves the '
+                    "line end of the number it reads, and std::getline reads it as an empty "
+                    "line: call std::cin.ignore(std::numeric_limits<std::streamsize>::max(), "
+                    "'\\n') before std::getline"]
+    return []
+
+
+def late_lines(typed, expected):
+    """(line of `expected`, run of typed lines, the line with the run one read late) for each
+    line that holds two or more lines of a run of two to four typed lines."""
     for line in expected.split(b"\n"):
-        if line in written or len(line) > 1000:
+        if len(line) > 1000:
             continue
         for start in range(1, len(typed)):
             for count in (2, 3, 4):
@@ -244,15 +266,7 @@ def late_line_hints(stdin_data, expected, actual):
                     continue
                 pattern = b"|".join(re.escape(value) for value in
                                     sorted(run, key=len, reverse=True))
-                shifted = re.sub(pattern, lambda match: late[match.group(0)], line)
-                if shifted in written:
-                    return [f'an empty line read where "{excerpt(run[0])}" was typed: each '
-                            f'typed line shows up one read late ("{excerpt(shifted)}"); '
-                            "std::cin >> leaves the line end of the number it reads, and "
-                            "std::getline reads it as an empty line: call std::cin.ignore("
-                            "std::numeric_limits<std::streamsize>::max(), '\\n') before "
-                            "std::getline"]
-    return []
+                yield line, run, re.sub(pattern, lambda match: late[match.group(0)], line)
 
 
 def compare_stream(name, expected, actual, other_name, other_actual, stdin_data=b""):
