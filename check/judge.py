@@ -552,8 +552,30 @@ def screen_failure(expected, result, session):
     if echo_off(session, now):
         hints = ["the typed input is not on the screen: the program turned the terminal's "
                  "echo off (tcsetattr, stty -echo); leave it on"]
+    elif (skipped := skipped_input(session, result)) is not None:
+        hints = [f'the next prompt came before "{excerpt(skipped)}" was typed: the read took '
+                 "an empty line, the rest of the line typed before; std::cin >> leaves the "
+                 "line end of the number it reads: call std::cin.ignore(std::numeric_limits"
+                 "<std::streamsize>::max(), '\\n') before std::getline"]
     return line_failure("terminal", f"the screen differs at line {number} (typed input is "
                         "echoed)", number, w, g, hints)
+
+
+def skipped_input(session, result):
+    """The input a terminal run did not wait for: the screen shows the prompt of step
+    `result.steps`, after an input typed before, followed at once by the next step's prompt;
+    None when it does not."""
+    index = result.steps
+    if index < 1 or index + 1 >= len(session.steps) or session.steps[index][1] is None:
+        return None
+    shown_then = session_expected(session, index)
+    after = result.stdout[len(shown_then):]
+    following = session.steps[index + 1][0].lstrip(b"\n")
+    if not result.stdout.startswith(shown_then) or not after or not following.strip():
+        return None
+    if following.startswith(after) or after.startswith(following):
+        return session.steps[index][1]
+    return None
 
 
 def echo_off(session, now):

@@ -70,6 +70,10 @@ GREETING_SESSION = Session("terminal.session", "terminal", "At a terminal.",
 # A prompt on a line of its own, the input below it: the menu of dlistmenu.
 LINE_PROMPT = Session("menu.session", "menu", "A menu.",
                       [(b"(7): Beenden\n", b"3"), (b"\nInhalt\n", None)])
+# A record typed in after the menu's choice.
+ENTRY_SESSION = Session("entry.session", "entry", "An entry.",
+                        [(b"Ihre Wahl: ", b"1"), (b"\nName: ", b"Anna"),
+                         (b"\nDatum: ", b"1.1.2000"), (b"\nfertig\n", None)])
 WAITING = "it waits for input after the last expected output"
 FLUSH = "flush"
 ECHO = "echo off"
@@ -141,6 +145,13 @@ class Hints(unittest.TestCase):
              terminal(stopped="differs", steps=1,
                       stdout="Wie heißt du? Grüß dich, Anna!\n".encode()),
              "the program turned the terminal's echo off", [FLUSH, "line end"]),
+            ("cin.ignore forgotten, at a terminal", ENTRY_SESSION,
+             terminal(stopped="differs", steps=1, stdout=b"Ihre Wahl: 1\nName: Datum: "),
+             'the next prompt came before "Anna" was typed: the read took an empty line',
+             [ECHO, FLUSH]),
+            ("a prompt of its own wording at a terminal", ENTRY_SESSION,
+             terminal(stopped="differs", steps=1, stdout=b"Ihre Wahl: 1\nName: Bitte "),
+             "", ["next prompt", ECHO]),
             ("a line end too many at a terminal", GREETING_SESSION,
              terminal(stopped="differs", steps=1,
                       stdout="Wie heißt du? Anna\n\nGrüß dich, Anna!\n".encode()),
