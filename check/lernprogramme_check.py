@@ -17,7 +17,8 @@ import judge
 import runners
 from casefile import CaseError
 from judge import Submission
-from report import FORMATS, PROGRAM, Colours, report, summary_line, text_check, text_table
+from report import (FORMATS, PROGRAM, Colours, report, summary_line, text_check, text_hints,
+                    text_table)
 from runners import DEFAULT_TIMEOUT
 
 EXIT_PASS, EXIT_FAIL, EXIT_USAGE = 0, 1, 2
@@ -259,6 +260,7 @@ def run_checks(args, items, out, err):
     colours = Colours(out)
     text = args.format == "text"
     last = [None]
+    seen = {}
 
     def on_check(submission, check):
         if not text:
@@ -266,7 +268,7 @@ def run_checks(args, items, out, err):
         if last[0] is not submission and len(args.executables) > 1:
             print(f"== {submission.path}", file=out)
         last[0] = submission
-        text_check(check, colours, out)
+        text_check(check, colours, out, seen.setdefault(id(submission), {}))
 
     submissions = check_all(args.executables, items, args, on_check)
     for submission in submissions:
@@ -276,6 +278,7 @@ def run_checks(args, items, out, err):
         for submission in submissions:
             if not submission.error:
                 prefix = f"{submission.path}: " if len(submissions) > 1 else ""
+                text_hints(submission, out)
                 print(f"{prefix}{summary_line(submission)}", file=out)
         if len(submissions) > 1:
             print(file=out)

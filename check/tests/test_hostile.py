@@ -29,6 +29,7 @@ class Hostile(unittest.TestCase):
             ("sleeps", f"still running after {TIMEOUT:g} s; killed with its process group"),
             ("child_holds_output", "a process it started still held its output open"),
             ("invalid_utf8", r'actual:   "Wie heißt du? Gr\xff\xfe \x00\x1b[2J dich\r\n"'),
+            ("slow_writer", "still writing at the time bound"),
         ]
         for name, report in table:
             with self.subTest(program=name):
