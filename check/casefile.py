@@ -21,6 +21,10 @@ file, every line with its newline. A missing section is empty. After the section
   escaped  backslash escapes are decoded: \\n \\t \\r \\0 \\\\ and \\xNN for any byte.
 Both may be given, in any order.
 
+The header "stdout" names where standard output goes instead of a pipe: /dev/full (a full
+device, so that writing fails), or a plain file name (no folder, no ".."), a file the run makes
+in its own temporary working folder. Nothing else: a case never names a file outside its run.
+
 The header "choice" marks a case that pins a choice of this project where the exercise leaves
 the behaviour open. A strict check (our own build) still compares every byte; a check of
 anyone else's program asks only what the exercise asks:
@@ -59,6 +63,9 @@ HEADERS = ("status", "stdout", "points", "choice")
 FLAGS = ("noeol", "escaped")
 # What a check of someone else's program demands of a case with a "choice" header.
 CHOICES = ("refusal", "open")
+# What a "stdout" header may name besides a plain file name in the run's own folder.
+DEVICES = ("/dev/full",)
+PLAIN_NAME = re.compile(r"[A-Za-z0-9_][A-Za-z0-9_.+-]*")
 CASE_SUFFIX = ".case"
 SESSION_SUFFIX = ".session"
 
@@ -154,7 +161,17 @@ def header_line(path, number, line, allowed):
         valid = ", ".join(allowed) if allowed else "none"
         raise CaseError(f'{path}:{number}: not a header line: "{visible(line.rstrip())}"; '
                         f"valid headers: {valid}; a section starts with --- and its name")
-    return key.strip(), value.strip()
+    key, value = key.strip(), value.strip()
+    if key == "stdout" and not stdout_name_valid(value):
+        raise CaseError(f"{path}:{number}: stdout names {value!r}; valid: "
+                        f"{', '.join(DEVICES)}, or a file name without a folder (made in the "
+                        "run's own working folder)")
+    return key, value
+
+
+def stdout_name_valid(name):
+    """True for a name the "stdout" header may give: a device of DEVICES or a plain name."""
+    return name in DEVICES or (PLAIN_NAME.fullmatch(name) is not None and ".." not in name)
 
 
 def read_layout(path, names, headers_allowed):
@@ -194,6 +211,9 @@ def read_block(directory, name, where):
     path = os.path.join(directory, text + ".txt")
     if not os.path.isfile(path):
         raise CaseError(f"{where}: {{{{{text}}}}} names no block: no {path}")
+    if os.path.dirname(os.path.realpath(path)) != os.path.realpath(directory):
+        raise CaseError(f"{where}: {{{{{text}}}}}: {path} is a link to a file outside the "
+                        "case's folder")
     _, _, raw = read_layout(path, (text,), ())
     if not raw:
         raise CaseError(f"{path}: no section --- {text}")
