@@ -15,9 +15,10 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "testing"))
+sys.path.insert(0, os.path.join(ROOT, "check"))
 
 import buildlists  # noqa: E402  (the programs, as the build lists them)
-from golden import parse_case  # noqa: E402  (the golden runner's reader of .case files)
+import casefile  # noqa: E402  (the checker's reader of .case files)
 
 
 def programs(build):
@@ -77,9 +78,9 @@ def golden_inputs(name):
             continue
         for entry in sorted(files):
             if entry.endswith(".case"):
-                headers, sections = parse_case(os.path.join(folder, entry))
-                if "stdout" not in headers:
-                    inputs[entry[:-len(".case")]] = sections["stdin"]
+                case = casefile.read_case(os.path.join(folder, entry))
+                if not case.stdout_target:
+                    inputs[case.name] = case.sections["stdin"]
     return inputs
 
 

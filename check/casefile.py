@@ -57,6 +57,7 @@ on the screen, then types it and a newline. Blocks ({{menu}}) expand as in a cas
 
 import os
 import re
+from dataclasses import dataclass
 
 SECTIONS = ("stdin", "stdout", "stderr")
 HEADERS = ("status", "stdout", "points", "choice")
@@ -79,20 +80,28 @@ class CaseError(Exception):
     """A case, block or session file that cannot be read; the message names file and line."""
 
 
+@dataclass
 class Case:
     """One golden case: its name, what it checks, its headers and its expanded sections."""
 
-    def __init__(self, path, headers, sections, description):
-        self.path = path
-        self.name = case_name(path)
-        self.description = description
-        self.sections = sections
-        self.stdout_target = headers.get("stdout")
-        self.status = header_number(path, headers, "status", 0)
-        self.points = header_number(path, headers, "points", 1)
-        self.choice = headers.get("choice")
-        if self.choice is not None and self.choice not in CHOICES:
-            raise CaseError(f"{path}: choice is {self.choice!r}; valid: {', '.join(CHOICES)}")
+    path: str
+    name: str
+    description: str
+    sections: dict
+    stdout_target: str | None = None
+    status: int = 0
+    points: int = 1
+    choice: str | None = None
+
+
+def make_case(path, headers, sections, description):
+    """The Case of the file at `path` from its headers as read; CaseError for a bad value."""
+    choice = headers.get("choice")
+    if choice is not None and choice not in CHOICES:
+        raise CaseError(f"{path}: choice is {choice!r}; valid: {', '.join(CHOICES)}")
+    return Case(path, case_name(path), description, sections, headers.get("stdout"),
+                header_number(path, headers, "status", 0),
+                header_number(path, headers, "points", 1), choice)
 
 
 def case_name(path):
@@ -245,29 +254,20 @@ def read_case(path):
         flags, data, line = raw[name]
         contents[name] = expand(flags, data, directory, f"{path}:{line}")
     description = " ".join(comments).strip()
-    return Case(path, headers, contents, description)
+    return make_case(path, headers, contents, description)
 
 
-def parse_case(path):
-    """Returns (headers as read, expanded sections) of the case file at `path`."""
-    case = read_case(path)
-    headers = {"status": str(case.status)}
-    if case.stdout_target:
-        headers["stdout"] = case.stdout_target
-    return headers, case.sections
-
-
+@dataclass
 class Session:
     """A terminal session: steps of (screen bytes to wait for, bytes typed or None); the
     runner types each with a newline, which the terminal echoes as the line's end."""
 
-    def __init__(self, path, steps, description):
-        self.path = path
-        self.name = case_name(path)
-        self.description = description
-        self.steps = steps
-        self.points = 1
-        self.choice = None
+    path: str
+    name: str
+    description: str
+    steps: list
+    points: int = 1
+    choice: str | None = None
 
     def screen(self):
         """The whole screen the session ends with, typed input echoed."""
@@ -289,7 +289,7 @@ def read_session(path):
                       match.group(1)))
         position = match.end()
     steps.append((expand(set(), text[position:], directory, path), None))
-    return Session(path, steps, " ".join(comments).strip())
+    return Session(path, case_name(path), " ".join(comments).strip(), steps)
 
 
 def visible(line):

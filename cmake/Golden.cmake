@@ -10,11 +10,11 @@ set(GOLDEN_TIMEOUT 120 CACHE STRING "Seconds one golden run may take before it c
 set(GOLDEN_WRAPPER "" CACHE STRING "Command (a list) put in front of each program a golden case runs")
 
 # Valgrind: in a build made for it (the valgrind preset: Debug, no sanitizers, which valgrind
-# cannot run beside), every case runs once more under memcheck, as valgrind.<program>.<case>.
+# cannot run beside), every case runs once more under the checker's memcheck, as
+# valgrind.<program>.<case>: the same output, no memory error, no leak.
 option(ENABLE_VALGRIND "Run every golden case once more under valgrind" OFF)
 # The recursive Fibonacci table takes minutes under valgrind; the sanitizers cover it.
 set(VALGRIND_SKIP Fibonacci CACHE STRING "Programs whose cases do not run under valgrind")
-set(VALGRIND_RUNNER "${PROJECT_SOURCE_DIR}/testing/valgrind_case.py")
 if(ENABLE_VALGRIND)
   include("${CMAKE_CURRENT_LIST_DIR}/RequireProgram.cmake")
   require_program(VALGRIND_EXECUTABLE valgrind valgrind "runs the golden cases under memcheck")
@@ -51,6 +51,9 @@ function(add_golden_cases program)
     return()
   endif()
   golden_wrapper_options(wrapper)
+  # The checker gives a run under valgrind ten times the time bound: GOLDEN_TIMEOUT, as a run
+  # without it has.
+  math(EXPR valgrind_timeout "(${GOLDEN_TIMEOUT} + 9) / 10")
   file(GLOB cases CONFIGURE_DEPENDS "${arg_DIRECTORY}/*.case")
   list(SORT cases)
   foreach(case IN LISTS cases)
@@ -64,9 +67,10 @@ function(add_golden_cases program)
     set_tests_properties(golden.${program}.${case_name} PROPERTIES LABELS golden)
     if(ENABLE_VALGRIND AND NOT program IN_LIST VALGRIND_SKIP)
       add_test(NAME valgrind.${program}.${case_name}
-               COMMAND Python3::Interpreter "${VALGRIND_RUNNER}" --timeout ${GOLDEN_TIMEOUT}
-                       --valgrind "${VALGRIND_EXECUTABLE}"
-                       $<TARGET_FILE:${program}> "${case}")
+               COMMAND Python3::Interpreter "${GOLDEN_RUNNER}" --strict --memcheck --jobs 1
+                       --valgrind "${VALGRIND_EXECUTABLE}" --timeout ${valgrind_timeout}
+                       ${wrapper} --cases "${arg_DIRECTORY}" --case "${case_name}" ${arg_AS}
+                       $<TARGET_FILE:${program}>)
       set_tests_properties(valgrind.${program}.${case_name} PROPERTIES LABELS valgrind)
     endif()
   endforeach()

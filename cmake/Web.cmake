@@ -28,14 +28,14 @@ endfunction()
 
 # What the picture programs write to descriptor 3, for a few sessions (testing/pictures_check.py).
 if(PYTHON_TESTS_ENABLED)
-  list(JOIN GOLDEN_WRAPPER " " wrapper)
+  golden_wrapper_options(wrapper)
   add_test(NAME pictures.descriptor3
            COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/testing/pictures_check.py"
-                   "--wrapper=${wrapper}" "${PROJECT_BINARY_DIR}/bin")
+                   ${wrapper} "${PROJECT_BINARY_DIR}/bin")
   set_tests_properties(pictures.descriptor3 PROPERTIES LABELS pictures)
   # A slow pipe on standard input and a full one on standard output, waited for as natively.
   add_test(NAME golden.wasi_pipes
            COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/testing/wasi_pipes_check.py"
-                   "--wrapper=${wrapper}" "${PROJECT_BINARY_DIR}/bin")
+                   ${wrapper} "${PROJECT_BINARY_DIR}/bin")
   set_tests_properties(golden.wasi_pipes PROPERTIES LABELS golden)
 endif()

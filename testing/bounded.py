@@ -3,8 +3,9 @@ fuzz-regression runners share.
 
 One run passes when the program ends by itself within the time bound, writes no more than the
 output bound to standard output and to standard error, is not killed by a signal, leaves no
-sanitizer report and ends with one of the allowed exit statuses. The program is run through
-golden.run, which already kills a run at its time or size limit.
+sanitizer report and ends with one of the allowed exit statuses. The program is run by the
+checker's runner (check/runners.py), which kills a run at its time or size limit, and the
+sanitizer report is the one the checker's judge knows.
 
 The output bound grows with the input: a menu program answers every character of a long line
 with a menu, which is a lot of output but not endless. A program that writes on after its input
@@ -13,17 +14,15 @@ has ended exceeds any bound of this form.
 
 import json
 import os
-import re
-import signal
-import shlex
 import sys
 from concurrent.futures import ProcessPoolExecutor
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import golden  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check"))
+import runners  # noqa: E402
+from casefile import visible  # noqa: E402
+from judge import SANITIZER_REPORT, signal_name  # noqa: E402
 
 DEFAULT_TIMEOUT = 5.0
-DEFAULT_OUTPUT_LIMIT = 1024 * 1024
 # Output allowed per byte of input on top of the limit. A menu program answers a character
 # with a menu and perhaps a listing: a line of 100000 "4"s after dlistmenu's sample fill writes
 # 510 bytes per byte, so the bound leaves room for listings of a few records more.
@@ -31,8 +30,6 @@ DEFAULT_OUTPUT_PER_BYTE = 4096
 # A sanitizer that halts exits with this status, so a report can never pass as an allowed
 # status (1 is allowed for some programs and is the sanitizers' own default).
 SANITIZER_EXITCODE = 86
-SANITIZER_REPORT = re.compile(rb"ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:|"
-                              rb"SUMMARY: UndefinedBehaviorSanitizer")
 
 
 def mark_sanitizer_exits():
@@ -49,36 +46,33 @@ def add_bound_arguments(parser):
                         help="an allowed exit status (repeatable; default 0)")
     parser.add_argument("--timeout", type=float, default=DEFAULT_TIMEOUT,
                         help="seconds one run may take (default %(default)s)")
-    parser.add_argument("--output-limit", type=int, default=DEFAULT_OUTPUT_LIMIT,
+    parser.add_argument("--output-limit", type=int, default=runners.OUTPUT_LIMIT,
                         help="bytes one run may write to each stream (default %(default)s)")
     parser.add_argument("--output-per-byte", type=int, default=DEFAULT_OUTPUT_PER_BYTE,
                         help="bytes more per byte of input (default %(default)s)")
     parser.add_argument("--name", help="the program's name in the summary line")
     parser.add_argument("--jobs", type=int, default=4, help="runs at the same time")
     parser.add_argument("--record", help="JSON file that receives the counts, for the summary")
-    parser.add_argument("--wrapper", default="", help="command put in front of the program")
-
-
-def signal_name(number):
-    try:
-        return signal.Signals(number).name
-    except ValueError:
-        return f"signal {number}"
+    parser.add_argument("--wrapper", metavar="WORD", action="append", default=[],
+                        help="a word of a command put in front of the program (repeatable)")
 
 
 def check(command, data, allowed, timeout, output_limit):
     """Runs `command` once on `data`; returns None when the run passes, else what went wrong.
 
     Runs in a worker process of its own."""
-    status, _, stderr, problem = golden.run(command, data, None, timeout, output_limit)
-    if problem:
-        return problem
-    if status < 0:
-        return f"killed by {signal_name(-status)}"
+    result = runners.run_process(command, data, None, timeout, output_limit)
+    if result.cut:
+        return f"wrote more than {output_limit} bytes to {result.cut}"
+    if not result.ended:
+        return f"did not end within {timeout:g} s"
+    if result.signal is not None:
+        return f"killed by {signal_name(result.signal)}"
+    status, stderr = result.status, result.stderr
     report = SANITIZER_REPORT.search(stderr)
     if report or status == SANITIZER_EXITCODE:
         line = stderr[report.start():].split(b"\n", 1)[0] if report else b"(no report line)"
-        return f"sanitizer report, status {status}: {golden.visible(line)}"
+        return f"sanitizer report, status {status}: {visible(line)}"
     if status not in allowed:
         return f"exit status {status}, allowed {sorted(allowed)}"
     return None
@@ -91,7 +85,7 @@ class Runner:
         mark_sanitizer_exits()
         self.output_limit = args.output_limit
         self.output_per_byte = args.output_per_byte
-        self.command = shlex.split(args.wrapper) + [args.program]
+        self.command = args.wrapper + [args.program]
         self.allowed = set(args.allow or [0])
         self.timeout = args.timeout
         self.jobs = max(args.jobs, 1)

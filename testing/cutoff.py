@@ -16,7 +16,8 @@ import shlex
 import sys
 
 import bounded
-import golden
+import casefile
+from casefile import visible
 
 
 def main():
@@ -26,17 +27,16 @@ def main():
     parser.add_argument("--prefix", type=int, help="run only the prefix of this many bytes")
     args = parser.parse_args()
     try:
-        _, sections = golden.parse_case(args.case)
-    except (golden.CaseError, OSError, UnicodeDecodeError) as error:
+        data = casefile.read_case(args.case).sections["stdin"]
+    except (casefile.CaseError, OSError, UnicodeDecodeError) as error:
         print(f"{args.case}: cannot read the case: {error}", file=sys.stderr)
         return 2
-    data = sections["stdin"]
     runner = bounded.Runner(args)
     lengths = [args.prefix] if args.prefix is not None else range(len(data) + 1)
     inputs = [(length, data[:length]) for length in lengths]
     failures = runner.check_all(inputs)
     for length, problem in failures:
-        shown = golden.visible(data[max(length - 20, 0):length])
+        shown = visible(data[max(length - 20, 0):length])
         print(f"FAIL prefix of {length} bytes (ending \"{shown}\"): {problem}")
     if failures:
         print("replay the first: " + shlex.join(

@@ -23,9 +23,10 @@ import shutil
 import subprocess
 import sys
 
-import golden
-
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "check"))
+import casefile  # noqa: E402
+
 FINDINGS = ("crash-", "leak-", "timeout-", "oom-")
 
 
@@ -42,10 +43,9 @@ def seed_corpus(source, program, directory):
     shutil.rmtree(directory, ignore_errors=True)
     os.makedirs(directory)
     for case in sorted(glob.glob(os.path.join(source, program, "tests", "*.case"))):
-        _, sections = golden.parse_case(case)
         name = os.path.splitext(os.path.basename(case))[0]
         with open(os.path.join(directory, name), "wb") as f:
-            f.write(sections["stdin"])
+            f.write(casefile.read_case(case).sections["stdin"])
 
 
 def executed_runs(log):

@@ -25,7 +25,7 @@ import shlex
 import sys
 
 import bounded
-import golden
+from casefile import CaseError, decode_escapes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHARED_ALPHABET = os.path.join(HERE, "alphabets", "shared.tokens")
@@ -42,9 +42,9 @@ def read_alphabet(path):
         for number, line in enumerate(f.read().splitlines(), 1):
             if not line.strip() or line.startswith(b"#"):
                 continue
-            tokens.append(golden.decode_escapes(line, f"{path}:{number}"))
+            tokens.append(decode_escapes(line, f"{path}:{number}"))
     if not tokens:
-        raise golden.CaseError(f"{path}: no tokens")
+        raise CaseError(f"{path}: no tokens")
     return tokens
 
 
@@ -115,7 +115,7 @@ def main():
     args = parser.parse_args()
     try:
         generator = Generator(read_alphabet(args.alphabet), read_alphabet(SHARED_ALPHABET))
-    except (golden.CaseError, OSError) as error:
+    except (CaseError, OSError) as error:
         print(f"cannot read an alphabet: {error}", file=sys.stderr)
         return 2
     indices = [args.only] if args.only is not None else range(args.count)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the pictures a picture program writes to descriptor 3 for a few sessions.
 
-    pictures_check.py --wrapper "node --no-warnings testing/wasi_run.mjs" <bin folder>
+    pictures_check.py --wrapper=node --wrapper=--no-warnings \\
+        --wrapper=testing/wasi_run.mjs <bin folder>
 
 Each session of the table below runs <bin>/<program>_pictures.wasm with its standard input and
 checks that descriptor 3 carries JSON Lines: one whole object per line, numbered from the count
@@ -13,7 +14,6 @@ nothing. The golden cases hold the bytes on standard output and error."""
 import argparse
 import json
 import os
-import shlex
 import subprocess
 import sys
 import tempfile
@@ -119,9 +119,10 @@ def check_sort(command, failures):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("bin", help="the folder of the .wasm programs")
-    parser.add_argument("--wrapper", default="", help="the command that runs a .wasm")
+    parser.add_argument("--wrapper", metavar="WORD", action="append", default=[],
+                        help="a word of the command that runs a .wasm (repeatable)")
     args = parser.parse_args()
-    wrapper = shlex.split(args.wrapper)
+    wrapper = args.wrapper
 
     def command(program):
         return wrapper + [os.path.join(args.bin, f"{program}_pictures.wasm")]

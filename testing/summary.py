@@ -4,23 +4,26 @@
 For each program: how many cut-off, hostile (random) and fuzz inputs ran and how many failed,
 how many kept fuzzer findings were replayed, how many of its golden cases ran clean under
 valgrind, and how many of its tests passed under the sanitizers. The figures come from the
-records the runners leave in <build>/reliability/, and from the last CTest run of the sanitizer
-and the valgrind builds (Testing/Temporary/LastTest.log); a test belongs to the program whose
-folder added it. Every program of the sanitizer build's programs.txt has a row; the valgrind
-build's valgrind-skip.txt says which are left out there on purpose. A build that has not run
-shows as "-".
+records the runners leave in <build>/reliability/, and from the JUnit report that the last CTest
+run of the sanitizer and the valgrind builds wrote (<build>/junit.xml, the test presets' output
+file, or `ctest --output-junit`); a test belongs to the program whose folder added it, as
+`ctest --show-only=json-v1` gives its working folder. Every program of the sanitizer build's
+programs.txt has a row; the valgrind build's valgrind-skip.txt says which are left out there on
+purpose. A build that has not run shows as "-".
 """
 
 import argparse
 import glob
 import json
 import os
-import re
+import subprocess
 import sys
+import xml.etree.ElementTree as ET
 
 import buildlists
 
 RUNNER_KINDS = ("cutoff", "hostile", "replay")  # tests that name their program second
+JUNIT = "junit.xml"  # what the asan and valgrind test presets write, in their build folder
 
 
 def read_records(build):
@@ -34,23 +37,34 @@ def read_records(build):
 
 
 def last_results(build):
-    """{test name: (passed, working directory)} of the last CTest run in `build`."""
-    path = os.path.join(build, "Testing", "Temporary", "LastTest.log")
+    """{test name: (passed, working directory)} of the last CTest run in `build`, read from
+    the JUnit report it wrote."""
+    path = os.path.join(build, JUNIT)
     if not os.path.exists(path):
         return {}
+    folders = working_folders(build)
     results = {}
-    current = None
-    with open(path, errors="replace") as f:
-        for line in f:
-            match = re.match(r"\d+/\d+ Testing: (\S+)", line)
-            if match:
-                current = match.group(1)
-                results[current] = (False, build)
-            elif current and line.startswith("Directory: "):
-                results[current] = (False, line[len("Directory: "):].strip())
-            elif current and line.startswith("Test Passed."):
-                results[current] = (True, results[current][1])
+    for case in ET.parse(path).getroot().iter("testcase"):
+        name = case.get("name")
+        # CTest marks a test that ran "run" or "fail"; one not run or disabled has not passed.
+        passed = case.get("status") == "run" and case.find("failure") is None
+        results[name] = (passed, folders.get(name, build))
     return results
+
+
+def working_folders(build):
+    """{test name: working directory} of the tests CTest knows in `build`."""
+    try:
+        listing = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"],
+                                 capture_output=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return {}
+    folders = {}
+    for test in json.loads(listing).get("tests", []):
+        for prop in test.get("properties", []):
+            if prop.get("name") == "WORKING_DIRECTORY":
+                folders[test["name"]] = prop["value"]
+    return folders
 
 
 def owner(name, directory, build):

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that a .wasm run through its wrapper waits for a slow pipe as a native program does.
 
-    wasi_pipes_check.py --wrapper "node --no-warnings testing/wasi_run.mjs" <bin folder>
+    wasi_pipes_check.py --wrapper=node --wrapper=--no-warnings \\
+        --wrapper=testing/wasi_run.mjs <bin folder>
 
 A long dlistmenu session is run twice: once with its input from a file and its output to a
 file, once with its input written to a pipe in pieces with pauses between and its output, far
@@ -12,7 +13,6 @@ and end with status 0."""
 
 import argparse
 import os
-import shlex
 import subprocess
 import sys
 import tempfile
@@ -59,10 +59,11 @@ def from_slow_pipes(command):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--wrapper", default="", help="the command that runs a .wasm")
+    parser.add_argument("--wrapper", metavar="WORD", action="append", default=[],
+                        help="a word of the command that runs a .wasm (repeatable)")
     parser.add_argument("bin", help="the folder holding dlistmenu.wasm")
     args = parser.parse_args()
-    command = shlex.split(args.wrapper) + [os.path.join(args.bin, "dlistmenu.wasm")]
+    command = args.wrapper + [os.path.join(args.bin, "dlistmenu.wasm")]
 
     expected_status, expected = from_files(command)
     status, output = from_slow_pipes(command)

@@ -7,7 +7,10 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+import judge  # noqa: E402,F401
 import lernprogramme_check as checker  # noqa: E402
+import report  # noqa: E402,F401
+import runners  # noqa: E402,F401
 
 EXERCISE = os.path.join(HERE, "exercise")
 HOSTILE = os.path.join(HERE, "hostile")

@@ -10,7 +10,7 @@ import unittest
 from unittest import mock
 import xml.etree.ElementTree as ET
 
-from support import EXERCISE, SOURCE, check, checker, learner
+from support import EXERCISE, SOURCE, check, learner, report
 
 
 def run_format(name, *executables):
@@ -79,7 +79,7 @@ class Formats(unittest.TestCase):
             with self.subTest(environment=environment, tty=stream.isatty()):
                 rest = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}
                 with mock.patch.dict(os.environ, {**rest, **environment}, clear=True):
-                    mark = checker.Colours(stream).mark("FAIL")
+                    mark = report.Colours(stream).mark("FAIL")
                 self.assertEqual(mark != "FAIL", coloured)
 
     def test_usage_errors(self):

@@ -3,14 +3,14 @@ the right program passes, strictly or not."""
 
 import unittest
 
-from support import EXERCISE, check, checker, learner
+from support import EXERCISE, check, judge, learner, runners
 
 
 class Learners(unittest.TestCase):
     def setUp(self):
-        wait = checker.PROMPT_WAIT
-        checker.PROMPT_WAIT = 1.0
-        self.addCleanup(setattr, checker, "PROMPT_WAIT", wait)
+        wait = runners.PROMPT_WAIT
+        runners.PROMPT_WAIT = 1.0
+        self.addCleanup(setattr, runners, "PROMPT_WAIT", wait)
 
     def run_learner(self, name, *options):
         return check("--cases", EXERCISE, "--timeout", "3", *options, "greeting", learner(name))
@@ -69,12 +69,12 @@ class LineHints(unittest.TestCase):
         ]
         for expected, actual, hint in table:
             with self.subTest(actual=actual):
-                failure = checker.compare_stream("standard output", expected, actual,
+                failure = judge.compare_stream("standard output", expected, actual,
                                                  "standard error", b"")
                 self.assertIn(hint, " ".join(failure.hints))
 
     def test_text_for_standard_error_on_standard_output(self):
-        failure = checker.compare_stream("standard error", b"Fehler\n", b"", "standard output",
+        failure = judge.compare_stream("standard error", b"Fehler\n", b"", "standard output",
                                          b"Prompt: Fehler\nFehler\n")
         self.assertIn("this line is on standard output instead", failure.hints[0])
 

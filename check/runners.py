@@ -1,0 +1,329 @@
+"""Running a case: an executable (behind its wrapper, if any) on a case's input, at a pipe, at
+a pseudo-terminal or under valgrind, bounded in time and output. What a run gave is a RunResult;
+judge.py says what it means. Nothing here compares anything with a case.
+"""
+
+import os
+import select
+import selectors
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass
+
+from judge import VALGRIND_ERROR_STATUS
+
+# A run that writes more than this to one stream is taken as writing without end and cut.
+OUTPUT_LIMIT = 1024 * 1024
+DEFAULT_TIMEOUT = 10.0
+# How long a terminal session waits for a prompt before it takes the program to be waiting
+# for input without having shown it.
+PROMPT_WAIT = 5.0
+# Memcheck: every error and every definite or indirect leak ends the run with a status no case
+# expects; the report goes to a log of its own, so standard error stays the program's.
+VALGRIND_OPTIONS = ["--quiet", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
+                    f"--error-exitcode={VALGRIND_ERROR_STATUS}", "--track-origins=yes"]
+
+
+@dataclass
+class RunResult:
+    """What one bounded run gave. `status` is the exit status (None when a signal ended the
+    run: `signal` names its number); `timed_out` when the run was killed at its time bound,
+    `cut` the stream ("stdout" or "stderr") that went past the output bound, `held` when the
+    program ended but a process it started kept its output open. A terminal run has the screen
+    in `stdout`, its line ends as \\n."""
+
+    stdout: bytes = b""
+    stderr: bytes = b""
+    status: int | None = None
+    signal: int | None = None
+    timed_out: bool = False
+    cut: str | None = None
+    held: bool = False
+    seconds: float = 0.0
+    timeout: float = DEFAULT_TIMEOUT
+    output_limit: int = OUTPUT_LIMIT
+    # Under valgrind: its log.
+    log: str = ""
+
+    @property
+    def ended(self):
+        """True when the program ended by itself, not cut by a bound."""
+        return not (self.timed_out or self.cut or self.held)
+
+
+@dataclass
+class TerminalResult(RunResult):
+    """A terminal session's run. `steps` is how many of the session's steps showed their
+    screen (each typed after its screen showed); `stopped` why it ended before the last:
+    "differs" (the screen left the session's), "short" (the screen stopped short of it), or
+    "stalled" (an input was due and its prompt was not on the screen: `stall_screen` is the
+    screen then, `stdout` the screen after the input was typed anyway); `closed` when the
+    program ended and closed the terminal."""
+
+    steps: int = 0
+    stopped: str | None = None
+    stall_screen: bytes | None = None
+    closed: bool = False
+
+
+def set_status(result, returncode):
+    if returncode < 0:
+        result.status, result.signal = None, -returncode
+    else:
+        result.status, result.signal = returncode, None
+
+
+def kill_group(proc):
+    """Kills the process group `proc` leads, so no child of it outlives the run."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
+def run_process(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT,
+                output_limit=OUTPUT_LIMIT):
+    """Runs `command` (no shell) in a process group of its own; returns a RunResult.
+
+    Output is read while the program runs, so one that hangs or writes without end is killed
+    with its whole group at the time or size limit; so is a child that keeps the output open
+    after the program has ended. OSError when the command cannot be started."""
+    start = time.monotonic()
+    with tempfile.TemporaryFile() as inp:
+        inp.write(stdin_data)
+        inp.seek(0)
+        target = open(stdout_target, "wb") if stdout_target else subprocess.PIPE
+        try:
+            proc = subprocess.Popen(command, stdin=inp, stdout=target, stderr=subprocess.PIPE,
+                                    start_new_session=True, close_fds=True)
+        finally:
+            if stdout_target:
+                target.close()
+        result = RunResult(timeout=timeout, output_limit=output_limit)
+        try:
+            collect(proc, result)
+        finally:
+            kill_group(proc)
+            proc.wait()
+            for pipe in (proc.stdout, proc.stderr):
+                if pipe is not None:
+                    pipe.close()
+        result.seconds = time.monotonic() - start
+        return result
+
+
+def collect(proc, result):
+    captured = {}
+    selector = selectors.DefaultSelector()
+    for name, pipe in (("stdout", proc.stdout), ("stderr", proc.stderr)):
+        if pipe is not None:
+            captured[name] = bytearray()
+            selector.register(pipe, selectors.EVENT_READ, name)
+    deadline = time.monotonic() + result.timeout
+    while selector.get_map() and result.ended:
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            if proc.poll() is not None:
+                result.held = True
+            else:
+                result.timed_out = True
+            break
+        for key, _ in selector.select(min(remaining, 0.5)):
+            chunk = os.read(key.fileobj.fileno(), 65536)
+            if not chunk:
+                selector.unregister(key.fileobj)
+                key.fileobj.close()
+                continue
+            room = result.output_limit - len(captured[key.data])
+            captured[key.data] += chunk[:max(room, 0)]
+            if len(chunk) > room:
+                result.cut = key.data
+                break
+    selector.close()
+    if result.ended:
+        try:
+            proc.wait(timeout=max(deadline - time.monotonic(), 0.1))
+        except subprocess.TimeoutExpired:
+            result.timed_out = True
+    if not result.ended:
+        kill_group(proc)
+    set_status(result, proc.wait())
+    result.stdout = bytes(captured.get("stdout", b""))
+    result.stderr = bytes(captured["stderr"])
+
+
+def find_valgrind(valgrind="valgrind"):
+    """The valgrind to run: `valgrind` itself when it names a path, else looked up in PATH;
+    None when there is none."""
+    if os.sep in valgrind:
+        return valgrind if os.access(valgrind, os.X_OK) else None
+    return shutil.which(valgrind)
+
+
+def run_valgrind(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT,
+                 valgrind="valgrind"):
+    """Runs `command` under valgrind's memcheck; the RunResult carries valgrind's log."""
+    with tempfile.TemporaryDirectory() as directory:
+        log = os.path.join(directory, "valgrind.log")
+        result = run_process([valgrind] + VALGRIND_OPTIONS + [f"--log-file={log}", "--"]
+                             + command, stdin_data, stdout_target, timeout)
+        if os.path.exists(log):
+            with open(log, errors="replace") as f:
+                result.log = f.read()
+    return result
+
+
+# ---------------------------------------------------------------------------- terminal
+
+
+class Screen:
+    """What a program at a pseudo-terminal has shown, its line ends as \\n."""
+
+    def __init__(self, fd, output_limit):
+        self.fd = fd
+        self.data = b""
+        self.closed = False
+        self.output_limit = output_limit
+
+    def text(self):
+        return self.data.replace(b"\r\n", b"\n")
+
+    def read_some(self, deadline):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or self.closed:
+            return False
+        ready, _, _ = select.select([self.fd], [], [], remaining)
+        if not ready:
+            return False
+        try:
+            chunk = os.read(self.fd, 65536)
+        except OSError:  # Linux reports the program's end at the master as EIO
+            chunk = b""
+        if not chunk:
+            self.closed = True
+            return False
+        self.data += chunk
+        if len(self.data) > self.output_limit:
+            self.closed = True
+        return True
+
+    def wait_for(self, expected, deadline):
+        """Reads until the screen shows `expected`; "ok", "differs" or "short" (still
+        a part of it, at the deadline or the end)."""
+        while True:
+            now = self.text()
+            if now == expected:
+                return "ok"
+            if not expected.startswith(now):
+                return "differs"
+            if not self.read_some(deadline):
+                now = self.text()
+                return "ok" if now == expected else "differs" if not expected.startswith(now) \
+                    else "short"
+
+
+def start_at_terminal(command):
+    """Starts `command` with a new pseudo-terminal as its standard streams; returns (proc,
+    master), or None when no pseudo-terminal can be had. OSError when the command cannot be
+    started."""
+    try:
+        master, slave = os.openpty()
+    except OSError:
+        return None
+    try:
+        proc = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=slave,
+                                start_new_session=True, close_fds=True)
+    except OSError:
+        os.close(master)
+        raise
+    finally:
+        os.close(slave)
+    return proc, master
+
+
+def run_session(command, steps, timeout=DEFAULT_TIMEOUT, output_limit=OUTPUT_LIMIT):
+    """Runs a terminal session of `steps` (screen to wait for, bytes typed or None); returns a
+    TerminalResult, or None when no pseudo-terminal can be had. Types each input only when its
+    prompt is on the screen, so a prompt the program forgot to flush shows as missing."""
+    started = start_at_terminal(command)
+    if started is None:
+        return None
+    proc, master = started
+    screen = Screen(master, output_limit)
+    result = TerminalResult(timeout=timeout, output_limit=output_limit)
+    start = time.monotonic()
+    try:
+        drive_session(proc, screen, steps, result)
+        result.closed = screen.closed
+        if result.stopped is None:
+            # A program that closed the terminal has ended, or is about to.
+            try:
+                set_status(result, proc.wait(timeout=1.0 if screen.closed else 0))
+            except subprocess.TimeoutExpired:
+                result.timed_out = True
+    finally:
+        kill_group(proc)
+        proc.wait()
+        os.close(master)
+    result.stdout = screen.text()
+    result.seconds = time.monotonic() - start
+    return result
+
+
+def drive_session(proc, screen, steps, result):
+    deadline = time.monotonic() + result.timeout
+    expected = b""
+    for wait, typed in steps:
+        expected += wait
+        step_deadline = min(deadline, time.monotonic() + PROMPT_WAIT) if typed is not None \
+            else deadline
+        state = screen.wait_for(expected, step_deadline)
+        if state == "short" and typed is not None:
+            type_unprompted(screen, expected, typed, deadline, result)
+            return
+        if state != "ok":
+            result.stopped = state
+            return
+        result.steps += 1
+        if typed is not None:
+            os.write(screen.fd, typed + b"\n")
+            expected += typed
+    while screen.read_some(deadline):
+        pass
+
+
+def type_unprompted(screen, expected, typed, deadline, result):
+    """Types the input whose prompt is not on the screen, and reads on until the missing part
+    shows (a prompt held in a buffer) or the prompt wait is over."""
+    result.stopped = "stalled"
+    result.stall_screen = screen.text()
+    missing = expected[len(result.stall_screen):]
+    os.write(screen.fd, typed + b"\n")
+    later = min(deadline, time.monotonic() + PROMPT_WAIT)
+    while screen.read_some(later) and missing not in screen.text()[len(result.stall_screen):]:
+        pass
+
+
+# ---------------------------------------------------------------------------- executables
+
+
+def startable(path, wrapped):
+    """None when `path` can be run, else the one-line reason it cannot."""
+    if not os.path.exists(path):
+        return f"{path}: no such file (build it first, or name the executable to check)"
+    if os.path.isdir(path):
+        return f"{path}: is a folder, not an executable"
+    if not wrapped and not os.access(path, os.X_OK):
+        return f"{path}: not executable (chmod +x {path}, or name the built program)"
+    return None
+
+
+def executable_command(path, wrapper=()):
+    """(the path as run, the command): `wrapper`'s words in front of the executable."""
+    # A bare name is a file here, never a program looked up in PATH.
+    if os.sep not in path:
+        path = os.path.join(os.curdir, path)
+    return path, list(wrapper) + [path]
