@@ -129,7 +129,8 @@ class Sandbox:
         groups = []
         try:
             groups = self.make_cgroups()
-            inner = self.bwrap_argv(command, folder, terminal) if self.isolated else command
+            inner = (self.bwrap_argv(command, folder, terminal) if self.isolated
+                     else PARENT + command)
             argv = self.limit_argv(command, cpu_seconds, bool(groups)) + inner
             if groups:
                 procs = [os.path.join(group, "cgroup.procs") for group in groups]
@@ -169,6 +170,7 @@ class Sandbox:
                 argv += ["--symlink", os.readlink(path), path]
             else:
                 argv += ["--ro-bind", path, path]
+        argv += ["--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp"]
         # A wrapper's script may import modules beside it: its folder is bound.
         folders = sorted({os.path.dirname(path) for path in command_files(command[:-1])})
         for path in folders:
@@ -177,7 +179,6 @@ class Sandbox:
             if any(path.startswith(root + os.sep) for root in roots + folders) \
                     and os.path.isdir(path):
                 argv += ["--tmpfs", path]
-        argv += ["--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp"]
         # The executable alone, even where it lies in a folder hidden above.
         for path in command_files(command[-1:]):
             argv += ["--ro-bind", path, path]
@@ -205,6 +206,11 @@ class Sandbox:
         return made
 
 
+# Without bubblewrap, a process stands between the checker and the program, so that the
+# program's parent is not the checker: killing it, or writing to its /proc/<pid>/fd/1, reaches
+# that one. timeout (with no time bound: the runner has its own) passes the program's status on,
+# a death by signal as the same signal, and says nothing itself, unlike a shell.
+PARENT = ["timeout", "0"]
 # Puts the shell into each cgroup named (their count first), then becomes the command.
 JOIN_SCRIPT = ('n=$1; shift; while [ "$n" -gt 0 ]; do echo $$ >"$1" || exit 125; shift; '
                'n=$((n - 1)); done; exec "$@"')
@@ -229,7 +235,8 @@ class Prepared:
 
     def status(self, returncode):
         """The program's status as the runner reports it: negative for a signal. bubblewrap
-        passes a death by signal on as the status 128 + the signal."""
+        passes a death by signal on as the status 128 + the signal, so a program in it that
+        ends with such a status itself is taken as killed."""
         if self.isolated and 128 < returncode < 128 + 65:
             return -(returncode - 128)
         return returncode

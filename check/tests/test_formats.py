@@ -57,8 +57,9 @@ class Formats(unittest.TestCase):
         status, out, _ = run_format("csv", learner("correct"), learner("crash"))
         self.assertEqual(status, 1)
         self.assertEqual(list(csv.reader(io.StringIO(out))),
-                         [["executable", "passed", "total", "points"],
-                          [learner("correct"), "3", "3", "6"], [learner("crash"), "1", "3", "1"]])
+                         [["executable", "passed", "total", "points", "max_points", "error"],
+                          [learner("correct"), "3", "3", "6", "6", ""],
+                          [learner("crash"), "1", "3", "1", "6", ""]])
 
     def test_not_counted_and_refusal_in_the_programs_cases(self):
         cases = os.path.join(SOURCE, "{program}", "tests")
