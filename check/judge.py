@@ -184,6 +184,10 @@ def compare_stream(name, expected, actual, other_name, other_actual):
 def status_failure(result, expected, refusal=False):
     """The Failure of a run's exit status, or None when it is what the case asks."""
     if result.signal is not None:
+        if result.out_of_memory:
+            return Failure("status", "killed: it used more memory than a run may",
+                           hints=["memory that grows without end: a loop that allocates, or "
+                                  "a container filled at every step? (--memory sets the bound)"])
         return crash_failure(result.signal)
     status = result.status
     if refusal:

@@ -148,6 +148,17 @@ class Isolation(Folder):
                 self.assertEqual(status, want, out)
                 self.assertIn(summary, out)
 
+    def test_hidden_cases_are_out_of_reach_too(self):
+        with open(self.path("secret.case"), "w") as f:
+            f.write("--- stdin\nBerta\n--- stdout\nGrüß dich, Berta!\n")
+        with mock.patch.dict(os.environ, {"CASES": self.folder, "CASE": "secret"}):
+            for mode, want in (("--sandbox", 1), ("--no-sandbox", 0)):
+                with self.subTest(mode=mode):
+                    status, out, _ = check(mode, "--cases", EXERCISE, "--hidden-cases",
+                                           self.folder, "--case", "secret", "greeting",
+                                           hostile("reads_cases"))
+                    self.assertEqual(status, want, out)
+
     def test_a_child_in_a_session_of_its_own_dies_with_the_run(self):
         status, out, _ = check("--sandbox", "--cases", EXERCISE, "--case", "greeting",
                                "greeting", hostile("setsid_child"))
@@ -187,13 +198,21 @@ class Isolation(Folder):
 
 class Limits(Folder):
     def test_memory_past_the_bound_ends_the_run(self):
-        for mode in MODES:
-            with self.subTest(mode=mode):
-                status, out, _ = check(mode, "--memory", "256", "--cases", EXERCISE, "--case",
-                                       "greeting", "greeting", hostile("allocates"))
-                self.assertEqual(status, 1, out)
-                self.assertIn("FAIL greeting", out)
-                self.assertIn("memory 256 MiB", out)
+        # By a cgroup of the run's own where one can be made, else by RLIMIT_DATA.
+        for cgroups in ((True, False) if sandbox.cgroup_bases() else (False,)):
+            for mode in MODES:
+                with self.subTest(mode=mode, cgroups=cgroups), \
+                        mock.patch.object(sandbox, "cgroup_bases",
+                                          sandbox.cgroup_bases if cgroups else list):
+                    status, out, _ = check(mode, "--memory", "256", "--cases", EXERCISE,
+                                           "--case", "greeting", "greeting",
+                                           hostile("allocates"))
+                    self.assertEqual(status, 1, out)
+                    self.assertIn("FAIL greeting", out)
+                    self.assertIn(f"memory 256 MiB, 64 processes "
+                                  f"({'cgroup' if cgroups else 'rlimit'})", out)
+                    if cgroups:
+                        self.assertIn("killed: it used more memory than a run may", out)
 
     def test_the_terminal_session_runs_in_the_sandbox_too(self):
         for mode in MODES:
