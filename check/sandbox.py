@@ -24,6 +24,7 @@ it gets no memory bound there. RLIMIT_NPROC counts all processes of the user, an
 root; it is set to what the user runs already plus a margin, as a bound on a fork bomb only.
 """
 
+import atexit
 import contextlib
 import dataclasses
 import math
@@ -32,6 +33,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 
 MIB = 1024 * 1024
@@ -76,6 +78,12 @@ class Sandbox:
         if isolate and not self.bwrap:
             self.note = "bubblewrap (bwrap) is not installed: apt-get install bubblewrap"
         self.cgroups = cgroup_bases()
+        # Cgroups are made once and reused by the runs one after another: making and removing
+        # one per run costs more than the run of a small program.
+        self.free_groups = []
+        self.lock = threading.Lock()
+        if self.cgroups:
+            atexit.register(self.close)
         self.asan = {}
         self.nproc = None
         if self.bwrap:
@@ -128,29 +136,33 @@ class Sandbox:
         folder = tempfile.mkdtemp(prefix="lernprogramme-check-")
         groups = []
         try:
-            groups = self.make_cgroups()
+            groups = self.acquire_cgroups()
             inner = (self.bwrap_argv(command, folder, terminal) if self.isolated
                      else PARENT + command)
-            argv = self.limit_argv(command, cpu_seconds, bool(groups)) + inner
+            cpu = max(1, math.ceil(cpu_seconds))
             if groups:
+                # The shell that joins the cgroups sets the other limits too: one start less.
                 procs = [os.path.join(group, "cgroup.procs") for group in groups]
-                argv = ["/bin/sh", "-c", JOIN_SCRIPT, "sh", str(len(procs))] + procs + argv
-            yield Prepared(argv, folder, groups, self.isolated)
+                argv = (["/bin/sh", "-c", JOIN_SCRIPT, "sh", str(cpu),
+                         str(self.limits.file_size // 512), str(len(procs))] + procs + inner)
+            else:
+                argv = self.limit_argv(command, cpu) + inner
+            yield Prepared(argv, folder, groups, self.isolated,
+                           [oom_kills(group) for group in groups])
         finally:
-            for group in groups:
-                remove_cgroup(group)
+            if groups:
+                self.release_cgroups(groups)
             remove_folder(folder)
 
-    def limit_argv(self, command, cpu_seconds, in_cgroup):
-        """prlimit with the run's resource limits, in front of the command."""
-        limits = [f"--cpu={max(1, math.ceil(cpu_seconds))}",
-                  f"--fsize={self.limits.file_size}", "--core=0"]
-        if not in_cgroup:
-            if self.limits.memory and not self.built_with_asan(command):
-                limits.append(f"--data={self.limits.memory}")
-            if self.nproc is None:
-                self.nproc = user_processes() + NPROC_MARGIN
-            limits.append(f"--nproc={self.nproc}")
+    def limit_argv(self, command, cpu):
+        """prlimit with the run's resource limits, in front of the command: where no cgroup
+        bounds memory and processes, rlimits do."""
+        limits = [f"--cpu={cpu}", f"--fsize={self.limits.file_size}", "--core=0"]
+        if self.limits.memory and not self.built_with_asan(command):
+            limits.append(f"--data={self.limits.memory}")
+        if self.nproc is None:
+            self.nproc = user_processes() + NPROC_MARGIN
+        limits.append(f"--nproc={self.nproc}")
         return ["prlimit"] + limits + ["--"]
 
     def built_with_asan(self, command):
@@ -186,6 +198,28 @@ class Sandbox:
                  "--setenv", "TMPDIR", "/tmp", "--"]
         return argv + command
 
+    def acquire_cgroups(self):
+        """A set of cgroups no run uses now: a free one, or one made anew."""
+        with self.lock:
+            if self.free_groups:
+                return self.free_groups.pop()
+        return self.make_cgroups()
+
+    def release_cgroups(self, groups):
+        """Empties `groups` of the processes of the run that used them and frees them."""
+        for group in groups:
+            kill_cgroup(group)
+        with self.lock:
+            self.free_groups.append(groups)
+
+    def close(self):
+        """Removes the cgroups made; the runs are over."""
+        with self.lock:
+            free, self.free_groups = self.free_groups, []
+        for groups in free:
+            for group in groups:
+                remove_cgroup(group)
+
     def make_cgroups(self):
         """A cgroup per controller base with the run's limits set; [] when none can be made."""
         made = []
@@ -211,9 +245,11 @@ class Sandbox:
 # that one. timeout (with no time bound: the runner has its own) passes the program's status on,
 # a death by signal as the same signal, and says nothing itself, unlike a shell.
 PARENT = ["timeout", "0"]
-# Puts the shell into each cgroup named (their count first), then becomes the command.
-JOIN_SCRIPT = ('n=$1; shift; while [ "$n" -gt 0 ]; do echo $$ >"$1" || exit 125; shift; '
-               'n=$((n - 1)); done; exec "$@"')
+# Sets the CPU time (seconds) and file size (blocks of 512 bytes) limits, no core files, puts
+# the shell into each cgroup named (their count first), then becomes the command.
+JOIN_SCRIPT = ('ulimit -t "$1" && ulimit -f "$2" && ulimit -c 0 || exit 125; n=$3; shift 3; '
+               'while [ "$n" -gt 0 ]; do echo $$ >"$1" || exit 125; shift; n=$((n - 1)); '
+               'done; exec "$@"')
 
 
 @dataclasses.dataclass
@@ -224,6 +260,8 @@ class Prepared:
     folder: str
     groups: list
     isolated: bool
+    # How often the memory cgroups had killed a process before the run.
+    oom_before: list
 
     def kill(self, proc):
         """Kills the run: its process group and everything in its cgroups (a child that left
@@ -243,15 +281,20 @@ class Prepared:
 
     def out_of_memory(self):
         """True when the run's memory cgroup killed a process of it."""
-        for group in self.groups:
-            for file, word in (("memory.events", "oom_kill"), ("memory.oom_control", "oom_kill")):
-                with contextlib.suppress(OSError, ValueError):
-                    with open(os.path.join(group, file)) as f:
-                        for line in f:
-                            key, _, value = line.partition(" ")
-                            if key == word and int(value) > 0:
-                                return True
-        return False
+        return any(oom_kills(group) > before
+                   for group, before in zip(self.groups, self.oom_before))
+
+
+def oom_kills(group):
+    """How many processes the memory cgroup `group` has killed (0 for another kind)."""
+    for file in ("memory.events", "memory.oom_control"):
+        with contextlib.suppress(OSError, ValueError):
+            with open(os.path.join(group, file)) as f:
+                for line in f:
+                    key, _, value = line.partition(" ")
+                    if key == "oom_kill":
+                        return int(value)
+    return 0
 
 
 _counter = iter(range(1, 1 << 62))
