@@ -31,22 +31,63 @@ class Failure:
     expected: str | None = None
     actual: str | None = None
     hints: list = field(default_factory=list)
+    # Bytes of the expected and the actual line left out of the quote.
+    expected_more: int = 0
+    actual_more: int = 0
 
     def as_dict(self):
         return {"what": self.what, "message": self.message, "line": self.line,
-                "expected": self.expected, "actual": self.actual, "hints": self.hints}
+                "expected": self.expected, "actual": self.actual, "hints": self.hints,
+                "expected_more": self.expected_more, "actual_more": self.actual_more}
 
-    def text(self):
+    def text(self, hint_text=None):
+        """The failure as the text report shows it; `hint_text(hint)` words each hint."""
         lines = [self.message]
         if self.line is not None:
-            lines.append(f"  expected: {quoted(self.expected)}")
-            lines.append(f"  actual:   {quoted(self.actual)}")
-        lines += [f"  hint: {hint}" for hint in self.hints]
+            lines.append(f"  expected: {quoted(self.expected, self.expected_more)}")
+            lines.append(f"  actual:   {quoted(self.actual, self.actual_more)}")
+        lines += [f"  hint: {hint_text(hint) if hint_text else hint}" for hint in self.hints]
         return "\n".join(lines)
 
 
-def quoted(text):
-    return "(nothing: the output ends before)" if text is None else f'"{text}"'
+def quoted(text, more=0):
+    if text is None:
+        return "(nothing: the output ends before)"
+    return f'"{text}"' + (f" … {more} more bytes" if more else "")
+
+
+def line_failure(what, message, number, w, g, hints):
+    """The Failure of line `number`, the expected `w` against the actual `g` (None for a side
+    that has ended), each quoted up to QUOTE_LIMIT characters."""
+    expected, expected_more = shown(w)
+    actual, actual_more = shown(g)
+    return Failure(what, message, number, expected, actual, hints, expected_more, actual_more)
+
+
+# A differing line is quoted up to this many characters, so that a program that writes a
+# megabyte on one line gets a report of a few lines.
+QUOTE_LIMIT = 200
+
+
+def cut_line(line):
+    """(the first QUOTE_LIMIT characters of `line`, the number of its bytes after them)."""
+    # Each character is at most four bytes: the slice holds more than the characters quoted.
+    text = line[:4 * QUOTE_LIMIT + 4].decode("utf-8", errors="surrogateescape")
+    if len(text) <= QUOTE_LIMIT:
+        return line, 0
+    head = text[:QUOTE_LIMIT].encode("utf-8", errors="surrogateescape")
+    return head, len(line) - len(head)
+
+
+def excerpt(line):
+    """`line` as a report shows it inline: visible, cut after QUOTE_LIMIT characters."""
+    head, more = cut_line(line)
+    return visible(head) + (f"… {more} more bytes" if more else "")
+
+
+def excerpt_text(text):
+    """A text made of the program's output (a valgrind frame), cut as excerpt cuts a line."""
+    return excerpt(text.encode("utf-8", errors="surrogateescape"))
 
 
 def signal_name(number):
@@ -75,7 +116,11 @@ def first_difference(expected, actual):
 
 
 def shown(line):
-    return None if line is None else visible(line)
+    """(the visible quote of `line`, the bytes left out of it); (None, 0) for no line."""
+    if line is None:
+        return None, 0
+    head, more = cut_line(line)
+    return visible(head), more
 
 
 UMLAUTS = {"ä": "ae", "ö": "oe", "ü": "ue", "Ä": "Ae", "Ö": "Oe", "Ü": "Ue", "ß": "ss"}
@@ -93,6 +138,12 @@ def blanks_as_one(line):
     return re.sub(rb"[ \t]+", b" ", line)
 
 
+def non_blanks(line):
+    """How many bytes of `line` are no blank or tab: lines that differ only in their blanks
+    have as many."""
+    return len(line) - line.count(b" ") - line.count(b"\t")
+
+
 def line_hints(w, g):
     """Hints for an expected line `w` and the actual line `g` that differ."""
     if w is None or g is None:
@@ -102,11 +153,11 @@ def line_hints(w, g):
     if g.rstrip(b" \t\n") == w.rstrip(b" \t\n") and g.endswith(b"\n") == w.endswith(b"\n"):
         body = w.rstrip(b"\n")
         if len(g.rstrip(b"\n")) < len(body):
-            ending = visible(body[len(body.rstrip(b" \t")):])
+            ending = excerpt(body[len(body.rstrip(b" \t")):])
             return ["blanks or tabs at the end of the line are missing: the case ends it in "
                     f'"{ending}" (a prompt\'s last blank?)']
         return ["blanks or tabs at the end of the line that the case does not have"]
-    if blanks_as_one(g) == blanks_as_one(w):
+    if non_blanks(g) == non_blanks(w) and blanks_as_one(g) == blanks_as_one(w):
         if b"\t" in w and b"\t" not in g:
             return ["blanks where the case has a tab (\\t)"]
         if b"\t" in g and b"\t" not in w:
@@ -115,14 +166,24 @@ def line_hints(w, g):
     try:
         g.decode("utf-8")
     except UnicodeDecodeError:
-        if w.startswith(g.decode("latin-1").encode("utf-8")):
+        if len(g) <= len(w) and w.startswith(g.decode("latin-1").encode("utf-8")):
             return ["an umlaut written as Latin-1 (ISO-8859-1); the case expects UTF-8, two "
                     "bytes each: save the source file as UTF-8"]
         return ["the output is not valid UTF-8 (invalid bytes are shown as \\xNN)"]
-    if written_out(w) == g and w != g:
-        return ['an umlaut written out as "ue", "oe" or "ae"; the case expects the umlaut '
-                "itself (ü, ö, ä) in UTF-8"]
+    # An umlaut and its two letters are two bytes each in UTF-8.
+    if len(w) == len(g) and written_out(w) == written_out(g):
+        if umlauts(g) < umlauts(w):
+            return ['an umlaut written out as "ue", "oe" or "ae"; the case expects the umlaut '
+                    "itself (ü, ö, ä) in UTF-8"]
+        if umlauts(g) > umlauts(w):
+            return ['an umlaut (ü, ö, ä) where the case writes it out as "ue", "oe" or "ae": '
+                    "write the two letters, as the case does"]
     return []
+
+
+def umlauts(line):
+    text = line.decode("utf-8", errors="surrogateescape")
+    return sum(text.count(umlaut) for umlaut in UMLAUTS)
 
 
 def without_byte(data, offset):
@@ -143,11 +204,11 @@ def line_end_hints(expected, actual, line_number):
         if not before:
             return ["a line end too many: an empty line the case does not have (a prompt "
                     "followed by std::endl?)"]
-        return [f'a line end after "{visible(before)}" where the text must go on on the '
+        return [f'a line end after "{excerpt(before)}" where the text must go on on the '
                 "same line (a prompt waits on its line: write it without std::endl or \\n)"]
     if expected[offset:offset + 1] == b"\n" and moves_on(without_byte(expected, offset), actual,
                                                          line_number):
-        return [f'a line end missing after "{visible(before)}"' if before else
+        return [f'a line end missing after "{excerpt(before)}"' if before else
                 "an empty line missing here"]
     return []
 
@@ -169,19 +230,64 @@ def stream_hints(name, other_name, expected, actual, other_actual):
     return []
 
 
-def compare_stream(name, expected, actual, other_name, other_actual):
+def late_line_hints(stdin_data, expected, actual):
+    """A hint when the typed lines show up one read late in `actual`: a line that `expected`
+    has, with a run of typed lines each replaced by the one typed before it and the first by
+    nothing, as when std::getline reads the empty rest of a line a number was read from."""
+    typed = stdin_data.split(b"\n")
+    if len(typed) > 200:
+        return []
+    written = None
+    for line, run, shifted in late_lines(typed, expected):
+        if written is None:
+            written = set(actual.split(b"\n"))
+        if shifted in written and line not in written:
+            return [f'an empty line read where "{excerpt(run[0])}" was typed: each typed line '
+                    f'shows up one read late ("{excerpt(shifted)}"); std::cin >> leaves the '
+                    "line end of the number it reads, and std::getline reads it as an empty "
+                    "line: call std::cin.ignore(std::numeric_limits<std::streamsize>::max(), "
+                    "'\\n') before std::getline"]
+    return []
+
+
+def late_lines(typed, expected):
+    """(line of `expected`, run of typed lines, the line with the run one read late) for each
+    line that holds two or more lines of a run of two to four typed lines."""
+    for line in expected.split(b"\n"):
+        if len(line) > 1000:
+            continue
+        for start in range(1, len(typed)):
+            for count in (2, 3, 4):
+                run = typed[start:start + count]
+                if len(run) < count or not all(len(value.strip()) > 2 for value in run):
+                    continue
+                late = dict(zip(run, [b""] + run[:-1]))
+                if len(late) < count or sum(value in line for value in run) < 2:
+                    continue
+                pattern = b"|".join(re.escape(value) for value in
+                                    sorted(run, key=len, reverse=True))
+                yield line, run, re.sub(pattern, lambda match: late[match.group(0)], line)
+
+
+def compare_stream(name, expected, actual, other_name, other_actual, stdin_data=b""):
     """The Failure of stream `name` when it differs from `expected`, else None."""
     difference = first_difference(expected, actual)
     if difference is None:
         return None
     number, w, g = difference
-    hints = (line_end_hints(expected, actual, number) + line_hints(w, g)
+    hints = (late_line_hints(stdin_data, expected, actual)
+             + line_end_hints(expected, actual, number) + line_hints(w, g)
              + stream_hints(name, other_name, expected, actual, other_actual))
-    return Failure(name, f"{name} differs at line {number} ({len(expected)} bytes expected, "
-                   f"{len(actual)} written)", number, shown(w), shown(g), hints)
+    return line_failure(name, f"{name} differs at line {number} ({len(expected)} bytes "
+                        f"expected, {len(actual)} written)", number, w, g, hints)
 
 
-def status_failure(result, expected, refusal=False):
+FULL_DEVICE = "/dev/full"
+FULL_DEVICE_HINT = ("standard output was a full device: test `cout` (or `std::cout.flush()`) "
+                    "after writing and return 1")
+
+
+def status_failure(result, expected, refusal=False, stdout_target=None):
     """The Failure of a run's exit status, or None when it is what the case asks."""
     if result.signal is not None:
         if result.out_of_memory:
@@ -190,14 +296,18 @@ def status_failure(result, expected, refusal=False):
                                   "a container filled at every step? (--memory sets the bound)"])
         return crash_failure(result.signal)
     status = result.status
+    # A program that never looks at its output's state ends with 0 on a full device.
+    full = stdout_target == FULL_DEVICE and status == 0
     if refusal:
         if status != 0:
             return None
         return Failure("status", "exit status 0, but a refusal must end with a status other "
-                       "than 0", hints=["return 1 (or exit(1)) after the error message"])
+                       "than 0", hints=[FULL_DEVICE_HINT if full else
+                                        "return 1 (or exit(1)) after the error message"])
     if status == expected:
         return None
     hint = ("main must return 0 when the run succeeds" if expected == 0 else
+            FULL_DEVICE_HINT if full else
             f"the case expects exit status {expected}: return {expected} from main")
     return Failure("status", f"exit status {status}, expected {expected}", hints=[hint])
 
@@ -232,16 +342,26 @@ def cut_failure(result, stdin_data):
     if result.held:
         return Failure("run", f"the program ended, but a process it started still held its "
                        f"output open after {result.timeout:g} s; its process group was killed")
+    if still_writing(result):
+        hint = ("still writing at the time bound: its output went on until it was stopped "
+                "(a pause between lines, a slow computation, or output without end?)")
+    else:
+        hint = waiting_hint(stdin_data)
     return Failure("run", f"still running after {result.timeout:g} s; killed with its process "
-                   "group", hints=[waiting_hint(stdin_data)])
+                   "group", hints=[hint])
+
+
+def still_writing(result):
+    """True when a run cut at its time bound was writing until then, not silent."""
+    return result.quiet is not None and result.quiet < min(1.0, result.timeout / 5)
 
 
 def compare_exact(case, result):
     """Every byte and the exit status, as the case states them."""
-    found = [status_failure(result, case.status),
+    found = [status_failure(result, case.status, stdout_target=case.stdout_target),
              None if case.stdout_target else
              compare_stream("standard output", case.sections["stdout"], result.stdout,
-                            "standard error", result.stderr),
+                            "standard error", result.stderr, case.sections["stdin"]),
              compare_stream("standard error", case.sections["stderr"], result.stderr,
                             "standard output", result.stdout)]
     return [failure for failure in found if failure]
@@ -250,7 +370,8 @@ def compare_exact(case, result):
 def compare_refusal(case, result):
     """A refusal: the stated output so far, a message on standard error, a status not 0."""
     failures = []
-    failure = status_failure(result, case.status, refusal=True)
+    failure = status_failure(result, case.status, refusal=True,
+                             stdout_target=case.stdout_target)
     if failure:
         failures.append(failure)
     expected = case.sections["stdout"]
@@ -284,17 +405,43 @@ def demand(case, strict):
     return "exact" if strict or case.choice is None else case.choice
 
 
-def judge_case(case, result, strict):
-    """The Failures of a run of `case` (empty when it passes)."""
+def sanitizer_failure(stderr):
+    """The Failure of a sanitizer's report on standard error, or None when there is none."""
+    report = SANITIZER_REPORT.search(stderr)
+    if not report:
+        return None
+    line = stderr[report.start():].split(b"\n", 1)[0]
+    return Failure("sanitizer", f'a sanitizer report on standard error: "{excerpt(line)}"',
+                   hints=["the program did something undefined: the report names what and "
+                          "where"])
+
+
+def fault_failures(result, stdin_data):
+    """What fails a run whatever its case demands of the output: cut at a bound, ended by a
+    signal, a sanitizer's report."""
     if not result.ended:
-        failures = [cut_failure(result, case.sections["stdin"])]
+        failures = [cut_failure(result, stdin_data)]
+    elif result.signal is not None:
+        failures = [crash_failure(result.signal)]
+    else:
+        failures = []
+    sanitizer = sanitizer_failure(result.stderr)
+    return failures + [sanitizer] if sanitizer else failures
+
+
+def judge_case(case, result, strict):
+    """The Failures of a run of `case` (empty when it passes). A case whose output is left
+    open (not counted) still fails on a fault of the run itself."""
+    wanted = demand(case, strict)
+    faults = fault_failures(result, case.sections["stdin"])
+    if wanted == "open":
+        return faults or compare_exact(case, result)
+    if not result.ended:
         difference = compare_exact_output(case, result)
-        if difference:
-            failures.append(difference)
-        return failures
-    if demand(case, strict) == "refusal":
-        return compare_refusal(case, result)
-    return compare_exact(case, result)
+        return faults + [difference] if difference else faults
+    found = compare_refusal(case, result) if wanted == "refusal" else compare_exact(case, result)
+    # A crash is the status's failure already.
+    return found + [failure for failure in faults if failure.what == "sanitizer"]
 
 
 # ---------------------------------------------------------------------------- memcheck
@@ -305,15 +452,17 @@ HEADER = re.compile(r"^==\d+== (\S.*)$")
 
 
 def judge_memcheck(case, result):
-    """The Failures of a run of `case` under valgrind: its errors and leaks."""
-    if not result.ended:
-        return [cut_failure(result, case.sections["stdin"])]
-    if result.status != VALGRIND_ERROR_STATUS:
-        return []
-    return valgrind_report(result.log)
+    """The Failures of a run of `case` under valgrind: its errors and leaks, however the run
+    ended, and the fault of the run itself."""
+    failures = fault_failures(result, case.sections["stdin"])
+    findings = valgrind_findings(result.log)
+    if not findings and result.status == VALGRIND_ERROR_STATUS:
+        findings = [Failure("memcheck", f"valgrind reported an error (status "
+                            f"{VALGRIND_ERROR_STATUS})")]
+    return findings + failures
 
 
-def valgrind_report(log):
+def valgrind_findings(log):
     """One Failure per kind of valgrind finding (errors, leaks), with its first own frame."""
     findings = {}
     heading = None
@@ -336,9 +485,8 @@ def valgrind_report(log):
     for kind, items in findings.items():
         what = "memory leak" if kind == "leak" else "memory error"
         failures.append(Failure("memcheck", f"valgrind: {len(items)} {what}"
-                                f"{'s' if len(items) > 1 else ''}; the first: {items[0]}"))
-    if not failures:
-        failures.append(Failure("memcheck", "valgrind reported an error (status 99)"))
+                                f"{'s' if len(items) > 1 else ''}; the first: "
+                                f"{excerpt_text(items[0])}"))
     return failures
 
 
@@ -359,7 +507,7 @@ def session_expected(session, steps):
 def judge_session(session, result):
     """The Failures of a terminal session's run (a runners.TerminalResult)."""
     if result.stopped == "stalled":
-        return [unflushed_prompt(session_expected(session, result.steps), result)]
+        return [unflushed_prompt(session, session_expected(session, result.steps), result)]
     if result.stopped:
         return [screen_failure(session_expected(session, result.steps), result, session)]
     expected = session.screen()
@@ -373,12 +521,18 @@ def judge_session(session, result):
     return [failure] if failure else []
 
 
-def unflushed_prompt(expected, result):
+def unflushed_prompt(session, expected, result):
     """The Failure of a prompt that was not on the screen when the input was due."""
     shown_so_far = result.stall_screen
     missing = expected[len(shown_so_far):]
     hints = []
-    if missing.strip() and missing in result.stdout[len(shown_so_far):]:
+    after = result.stdout[len(shown_so_far):]
+    typed = session.steps[result.steps][1] + b"\n"
+    if not missing.strip() and after.startswith(typed + missing):
+        hints.append("the line end came after the read: the program reads first and ends the "
+                     "prompt's line afterwards; write the line end (std::endl or \\n) before "
+                     "it reads, with the prompt")
+    elif missing.strip() and missing in after:
         hints.append("the prompt shows only after the input was typed: the program waits for "
                      "input without flushing its output first (write std::flush, or std::endl "
                      "where a line ends, before reading; keep std::cin tied to std::cout)")
@@ -386,9 +540,9 @@ def unflushed_prompt(expected, result):
         hints.append("the prompt never showed while the program waited for input: is its "
                      "output flushed before it reads?")
     tail = shown_so_far.rsplit(b"\n", 1)[-1]
-    where = f'stops at "{visible(tail)}"' if shown_so_far else "is empty"
+    where = f'stops at "{excerpt(tail)}"' if shown_so_far else "is empty"
     return Failure("terminal", f"the screen {where} while the program waits for input; "
-                   f'missing: "{visible(missing)}"', hints=hints)
+                   f'missing: "{excerpt(missing)}"', hints=hints)
 
 
 def screen_failure(expected, result, session):
@@ -398,9 +552,48 @@ def screen_failure(expected, result, session):
         return Failure("terminal", f"the screen is not complete after {result.timeout:g} s")
     whole = session.screen()
     number, w, g = first_difference(whole, now) or first_difference(expected, now)
-    return Failure("terminal", f"the screen differs at line {number} (typed input is echoed)",
-                   number, shown(w), shown(g),
-                   line_end_hints(whole, now, number) + line_hints(w, g))
+    hints = line_end_hints(whole, now, number) + line_hints(w, g)
+    if echo_off(session, now):
+        hints = ["the typed input is not on the screen: the program turned the terminal's "
+                 "echo off (tcsetattr, stty -echo); leave it on"]
+    elif (skipped := skipped_input(session, result)) is not None:
+        hints = [f'the next prompt came before "{excerpt(skipped)}" was typed: the read took '
+                 "an empty line, the rest of the line typed before; std::cin >> leaves the "
+                 "line end of the number it reads: call std::cin.ignore(std::numeric_limits"
+                 "<std::streamsize>::max(), '\\n') before std::getline"]
+    return line_failure("terminal", f"the screen differs at line {number} (typed input is "
+                        "echoed)", number, w, g, hints)
+
+
+def skipped_input(session, result):
+    """The input a terminal run did not wait for: the screen shows the prompt of step
+    `result.steps`, after an input typed before, followed at once by the next step's prompt;
+    None when it does not."""
+    index = result.steps
+    if index < 1 or index + 1 >= len(session.steps) or session.steps[index][1] is None:
+        return None
+    shown_then = session_expected(session, index)
+    after = result.stdout[len(shown_then):]
+    following = session.steps[index + 1][0].lstrip(b"\n")
+    if not result.stdout.startswith(shown_then) or not after or not following.strip():
+        return None
+    if following.startswith(after) or after.startswith(following):
+        return session.steps[index][1]
+    return None
+
+
+def echo_off(session, now):
+    """True when the screen `now` is the session's with no typed input echoed, past the
+    first input."""
+    screen = b""
+    first_input = None
+    for index, (wait, _) in enumerate(session.steps):
+        if index and wait.startswith(b"\n"):
+            wait = wait[1:]  # the echoed line end of the input before
+        screen += wait
+        if first_input is None:
+            first_input = len(screen)
+    return len(session.steps) > 1 and len(now) > first_input and screen.startswith(now)
 
 
 # ---------------------------------------------------------------------------- verdicts
@@ -418,13 +611,16 @@ class Check:
     failures: list
     skipped: str | None = None
     weight: int = 1
+    # A run that failed by itself (crashed, hung, was cut, a sanitizer's report) is counted
+    # also where the case leaves the output open.
+    faulted: bool = False
     counted: bool = field(init=False)
     passed: bool = field(init=False)
     max_points: int = field(init=False)
     points: int = field(init=False)
 
     def __post_init__(self):
-        self.counted = self.demand != "open" and self.skipped is None
+        self.counted = (self.demand != "open" or self.faulted) and self.skipped is None
         self.passed = self.skipped is None and not self.failures
         self.max_points = self.weight if self.counted else 0
         self.points = self.max_points if self.passed else 0
@@ -455,7 +651,8 @@ def verdict(item, kind, result, strict, points=None):
         return Check(name, item.description, kind, "exact", judge_memcheck(item, result),
                      weight=weight)
     return Check(name, item.description, kind, demand(item, strict),
-                 judge_case(item, result, strict), weight=weight)
+                 judge_case(item, result, strict), weight=weight,
+                 faulted=bool(fault_failures(result, item.sections["stdin"])))
 
 
 @dataclass
@@ -479,3 +676,15 @@ class Submission:
 
     def max_points(self):
         return sum(check.max_points for check in self.counted())
+
+
+def shared_hints(checks):
+    """[(hint, names of the checks)] of each hint that more than one of `checks` gives, in the
+    order the hints first show."""
+    names = {}
+    for check in checks:
+        for failure in check.failures:
+            for hint in failure.hints:
+                if check.name not in names.setdefault(hint, []):
+                    names[hint].append(check.name)
+    return [(hint, found) for hint, found in names.items() if len(found) > 1]

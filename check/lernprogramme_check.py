@@ -22,7 +22,7 @@ import sandbox as sandboxes
 from casefile import CaseError
 from judge import Submission
 from report import (FORMATS, PROGRAM, Colours, ShownCheck, report, sandbox_line, summary_line,
-                    text_check, text_table)
+                    text_check, text_hints, text_table)
 from runners import DEFAULT_TIMEOUT
 
 EXIT_PASS, EXIT_FAIL, EXIT_USAGE = 0, 1, 2
@@ -367,6 +367,7 @@ def run_and_report(args, items, out, err):
     colours = Colours(out)
     text = args.format == "text"
     last = [None]
+    seen = {}
 
     def on_check(submission, check):
         if not text:
@@ -374,7 +375,7 @@ def run_and_report(args, items, out, err):
         if last[0] is not submission and len(args.executables) > 1:
             print(f"== {submission.path}", file=out)
         last[0] = submission
-        text_check(check, colours, out)
+        text_check(check, colours, out, seen.setdefault(id(submission), {}))
 
     submissions = check_all(args.executables, items, args, on_check)
     failed = [submission for submission in submissions if submission.error]
@@ -387,6 +388,7 @@ def run_and_report(args, items, out, err):
         for submission in submissions:
             if not submission.error:
                 prefix = f"{submission.path}: " if len(submissions) > 1 else ""
+                text_hints(submission, out)
                 print(f"{prefix}{summary_line(submission)}", file=out)
         print(sandbox_line(args.isolation), file=out)
         if len(submissions) > 1:

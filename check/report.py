@@ -8,7 +8,7 @@ import os
 import re
 import xml.etree.ElementTree as ET
 
-from judge import NOT_COUNTED, Check, Failure
+from judge import NOT_COUNTED, Check, Failure, shared_hints
 
 PROGRAM = "lernprogramme-check"
 FORMATS = ("text", "json", "junit", "gradescope", "csv")
@@ -73,18 +73,41 @@ def check_line(check):
     if not check.counted:
         outcome = "matches" if check.passed else "differs"
         note = f" (not counted, this project's own choice: {outcome})"
+    elif check.demand == "open":
+        note = " (its output is this project's own choice, but the run itself must not fail)"
     elif check.demand == "refusal":
         note = " (asked: a refusal on standard error and a status other than 0)"
     return word, f"{check.name}: {check.description}{note}"
 
 
-def text_check(check, colours, out):
+def failures_shown(check):
+    """True when the text report shows the check's failures (not for a case not counted)."""
+    return check.counted or check.kind != "case"
+
+
+def text_check(check, colours, out, seen=None):
+    """Writes one check. `seen` maps each hint written before for this executable to the
+    check it was written for: a hint is worded once, later checks name that check."""
     word, line = check_line(check)
     print(f"{colours.mark(word)} {line}", file=out)
-    if check.counted or check.kind != "case":
+    seen = {} if seen is None else seen
+
+    def hint_text(hint):
+        if hint in seen and seen[hint] != check.name:
+            return f"the same as for {seen[hint]}"
+        seen[hint] = check.name
+        return hint
+
+    if failures_shown(check):
         for failure in check.failures:
-            print("     " + failure.text().replace("\n", "\n     "), file=out)
+            print("     " + failure.text(hint_text).replace("\n", "\n     "), file=out)
     out.flush()
+
+
+def text_hints(submission, out):
+    """Each hint that several checks of the executable share, once, with their names."""
+    for hint, names in shared_hints(filter(failures_shown, submission.checks)):
+        print(f"hint for {', '.join(names)}: {hint}", file=out)
 
 
 def summary_line(submission):
@@ -134,6 +157,8 @@ def json_report(program, submissions, options, out):
             "executables": [{"executable": s.path, "error": s.error, "passed": s.passed(),
                              "total": len(s.counted()), "points": s.points(),
                              "max_points": max_points(s),
+                             "hints": [{"hint": hint, "checks": names} for hint, names
+                                       in shared_hints(filter(failures_shown, s.checks))],
                              "checks": [check.as_dict() for check in s.checks]}
                             for s in submissions]}
     json.dump(data, out, indent=2, ensure_ascii=False)

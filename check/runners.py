@@ -20,9 +20,10 @@ from judge import VALGRIND_ERROR_STATUS
 # A run that writes more than this to one stream is taken as writing without end and cut.
 OUTPUT_LIMIT = 1024 * 1024
 DEFAULT_TIMEOUT = 10.0
-# How long a terminal session waits for a prompt before it takes the program to be waiting
-# for input without having shown it.
+# How long a terminal session's diagnosis of a missing prompt may take: most of it waiting
+# for the prompt, the rest, once the input is typed anyway, for the prompt held back.
 PROMPT_WAIT = 5.0
+AFTER_TYPING_SHARE = 0.2
 # Valgrind's log is read up to this; its findings come first.
 LOG_LIMIT = 1024 * 1024
 # Memcheck: every error and every definite or indirect leak ends the run with a status no case
@@ -49,6 +50,8 @@ class RunResult:
     seconds: float = 0.0
     timeout: float = DEFAULT_TIMEOUT
     output_limit: int = OUTPUT_LIMIT
+    # Seconds from the last output to the end of the run; None when it wrote nothing.
+    quiet: float | None = None
     # Under valgrind: its log.
     log: str = ""
     # The run's memory bound (a cgroup) killed a process of it.
@@ -153,6 +156,7 @@ def collect(proc, result, run):
             captured[name] = bytearray()
             selector.register(pipe, selectors.EVENT_READ, name)
     deadline = time.monotonic() + result.timeout
+    last_output = None
     while selector.get_map() and result.ended:
         remaining = deadline - time.monotonic()
         if remaining <= 0:
@@ -167,6 +171,7 @@ def collect(proc, result, run):
                 selector.unregister(key.fileobj)
                 key.fileobj.close()
                 continue
+            last_output = time.monotonic()
             room = result.output_limit - len(captured[key.data])
             captured[key.data] += chunk[:max(room, 0)]
             if len(chunk) > room:
@@ -180,6 +185,8 @@ def collect(proc, result, run):
             result.timed_out = True
     if not result.ended:
         run.kill(proc)
+    if last_output is not None:
+        result.quiet = time.monotonic() - last_output
     set_status(result, run.status(proc.wait()))
     result.stdout = bytes(captured.get("stdout", b""))
     result.stderr = bytes(captured["stderr"])
@@ -318,8 +325,8 @@ def drive_session(proc, screen, steps, result):
     expected = b""
     for wait, typed in steps:
         expected += wait
-        step_deadline = min(deadline, time.monotonic() + PROMPT_WAIT) if typed is not None \
-            else deadline
+        step_deadline = min(deadline, time.monotonic() + PROMPT_WAIT * (1 - AFTER_TYPING_SHARE)) \
+            if typed is not None else deadline
         state = screen.wait_for(expected, step_deadline)
         if state == "short" and typed is not None:
             type_unprompted(screen, expected, typed, deadline, result)
@@ -337,13 +344,20 @@ def drive_session(proc, screen, steps, result):
 
 def type_unprompted(screen, expected, typed, deadline, result):
     """Types the input whose prompt is not on the screen, and reads on until the missing part
-    shows (a prompt held in a buffer) or the prompt wait is over."""
+    shows after the echo of the input (a prompt held in a buffer, a line end written after
+    the read) or the rest of the prompt wait is over."""
     result.stopped = "stalled"
     result.stall_screen = screen.text()
     missing = expected[len(result.stall_screen):]
-    os.write(screen.fd, typed + b"\n")
-    later = min(deadline, time.monotonic() + PROMPT_WAIT)
-    while screen.read_some(later) and missing not in screen.text()[len(result.stall_screen):]:
+    echo = typed + b"\n"
+    os.write(screen.fd, echo)
+    later = min(deadline, time.monotonic() + PROMPT_WAIT * AFTER_TYPING_SHARE)
+
+    def shown():
+        after = screen.text()[len(result.stall_screen):]
+        return missing in (after[len(echo):] if after.startswith(echo) else after)
+
+    while not shown() and screen.read_some(later):
         pass
 
 

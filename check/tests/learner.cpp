@@ -40,6 +40,17 @@ int main() {
         std::cin >> name;
     }
 #endif
+#if defined(MISTAKE_INVALID_READ)
+    // The top of an empty stack read from below its array, then the crash such a pop often
+    // ends in: valgrind reports the read, and the run ends by the signal, not by its status.
+    int* stack = new int[2] {};
+    const int top = static_cast<int>(name.size() > 100) - 1;
+    const volatile int below = stack[top];
+    delete[] stack;
+    if (below != 12345) {
+        std::raise(SIGSEGV);
+    }
+#endif
 #if defined(MISTAKE_CRASH)
     // Stands for a write through a null pointer, raised so that every build crashes alike.
     std::raise(SIGSEGV);

@@ -32,6 +32,7 @@ class Hostile(unittest.TestCase):
             ("child_holds_output", "a process it started still held its output open",
              "--no-sandbox"),
             ("invalid_utf8", r'actual:   "Wie heißt du? Gr\xff\xfe \x00\x1b[2J dich\r\n"'),
+            ("slow_writer", "still writing at the time bound"),
         ]
         for name, report, *options in table:
             with self.subTest(program=name, options=options):

@@ -1,15 +1,18 @@
 """The learner's programs: each typical mistake gets its failure, its hint and exit status 1;
 the right program passes, strictly or not."""
 
+import os
+import shutil
+import sys
 import unittest
 
-from support import EXERCISE, check, judge, learner, runners
+from support import EXERCISE, HERE, SOURCE, built, check, judge, learner, runners
 
 
 class Learners(unittest.TestCase):
     def setUp(self):
         wait = runners.PROMPT_WAIT
-        runners.PROMPT_WAIT = 1.0
+        runners.PROMPT_WAIT = 2.5
         self.addCleanup(setattr, runners, "PROMPT_WAIT", wait)
 
     def run_learner(self, name, *options):
@@ -50,6 +53,91 @@ class Learners(unittest.TestCase):
         self.assertEqual(status, 0, out)
         status, out, _ = self.run_learner("on_stderr", "--case", "no_name")
         self.assertEqual(status, 0, out)
+
+
+class NothingThatFailsIsHidden(unittest.TestCase):
+    """A crash, a hang or a memory error fails its check, also where the case leaves the
+    output open, and however the run ended."""
+
+    def run_stackmenu(self, mistake, *cases):
+        wrapper = ["--wrapper", sys.executable, "--wrapper",
+                   os.path.join(HERE, "stackmenu_mistakes.py"), "--wrapper", mistake]
+        selected = [option for case in cases for option in ("--case", case)]
+        return check("--timeout", "3", *wrapper, *selected, "stackmenu", built("stackmenu"),
+                     cases_root=os.path.join(SOURCE, "{program}", "tests"))
+
+    def test_crash_and_endless_loop_fail_with_their_hints(self):
+        table = [
+            ("crash_on_empty", ["pop_on_empty", "pop_until_empty", "pop_top"],
+             ["FAIL pop_on_empty", "FAIL pop_until_empty", "PASS pop_top"],
+             ["killed by SIGSEGV: the program crashed", "an invalid memory access"]),
+            ("loop_at_eof", ["eof_at_choice", "eof_in_name", "pop_top"],
+             ["FAIL eof_at_choice", "FAIL eof_in_name", "PASS pop_top"],
+             ["still running after 3 s", "does it stop at the end of input?"]),
+        ]
+        for mistake, cases, lines, reports in table:
+            with self.subTest(mistake=mistake):
+                status, out, err = self.run_stackmenu(mistake, *cases)
+                self.assertEqual((status, err), (1, ""), out)
+                for line in lines:
+                    self.assertIn("\n" + line, "\n" + out)
+                for report in reports:
+                    self.assertIn(report, out)
+                self.assertIn("1 of 3 checks pass", out)
+                self.assertNotIn("INFO", out)
+
+
+    @unittest.skipUnless(shutil.which("valgrind"), "valgrind is not installed")
+    def test_memcheck_counts_an_invalid_read_that_ends_in_a_crash(self):
+        status, out, err = check("--memcheck", "--cases", EXERCISE, "--case", "greeting",
+                                 "greeting", learner("invalid_read"))
+        self.assertEqual((status, err), (1, ""), out)
+        memcheck = out[out.index("FAIL greeting (memcheck)"):]
+        self.assertIn("valgrind: 1 memory error; the first: Invalid read of size 4", memcheck)
+        self.assertIn("killed by SIGSEGV", memcheck)
+
+
+class HintsOfRealRuns(unittest.TestCase):
+    def test_echo_turned_off_at_the_terminal(self):
+        status, out, _ = check("--cases", EXERCISE, "--case", "terminal", "--wrapper",
+                               sys.executable, "--wrapper", os.path.join(HERE, "no_echo.py"),
+                               "greeting", learner("correct"))
+        self.assertEqual(status, 1, out)
+        self.assertIn("FAIL terminal", out)
+        self.assertIn("the program turned the terminal's echo off", out)
+        self.assertNotIn("flush", out)
+
+    def test_cin_ignore_forgotten_before_getline(self):
+        status, out, _ = check(
+            "--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "stackmenu_mistakes.py"),
+            "--wrapper", "no_ignore", "--case", "entry_on_top", "stackmenu", built("stackmenu"),
+            cases_root=os.path.join(SOURCE, "{program}", "tests"))
+        self.assertEqual(status, 1, out)
+        self.assertIn('hint: an empty line read where "  Anna Maria Berg " was typed: each '
+                      "typed line shows up one read late", out)
+        self.assertIn("std::cin.ignore(", out)
+
+    def test_a_full_device_that_the_program_never_notices(self):
+        status, out, _ = check(
+            "--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "stackmenu_mistakes.py"),
+            "--wrapper", "unchecked_output", "--case", "full_disk", "stackmenu",
+            built("stackmenu"), cases_root=os.path.join(SOURCE, "{program}", "tests"))
+        self.assertEqual(status, 1, out)
+        self.assertIn("hint: standard output was a full device: test `cout` (or "
+                      "`std::cout.flush()`) after writing and return 1", out)
+        self.assertNotIn("after the error message", out)
+
+    def test_a_hint_that_many_checks_share_is_worded_once(self):
+        status, out, _ = check(
+            "--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "stackmenu_mistakes.py"),
+            "--wrapper", "latin1", "--case", "pop_top", "--case", "wrong_choices", "--case",
+            "fill_ja", "stackmenu", built("stackmenu"),
+            cases_root=os.path.join(SOURCE, "{program}", "tests"))
+        self.assertEqual(status, 1, out)
+        hint = "an umlaut written as Latin-1"
+        self.assertEqual(out.count(hint), 2, out)
+        self.assertEqual(out.count("hint: the same as for pop_top"), 2, out)
+        self.assertIn(f"hint for pop_top, wrong_choices, fill_ja: {hint}", out)
 
 
 class LineHints(unittest.TestCase):

@@ -1,0 +1,174 @@
+"""The judge alone, on made-up results of runs: what fails whatever a case leaves open, what
+a report quotes of a long line, and the hint each finding gets, with no wrong one."""
+
+import unittest
+
+from support import judge, runners
+from casefile import Case, Session
+
+GREETING = {"stdin": b"Anna\n", "stdout": "Wie heißt du? Grüß dich, Anna!\n".encode(),
+            "stderr": b""}
+
+
+def case(choice=None, **headers):
+    return Case("greeting.case", "greeting", "The greeting.", GREETING, choice=choice,
+                **headers)
+
+
+def result(**fields):
+    ran = {"stdout": GREETING["stdout"], "status": 0}
+    ran.update(fields)
+    if "signal" in fields:
+        ran["status"] = None
+    return runners.RunResult(**ran)
+
+
+class Faults(unittest.TestCase):
+    def test_a_failed_run_fails_every_case_and_only_output_is_left_open(self):
+        asan = b"==7==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x6020\n"
+        table = [
+            (result(signal=11), "killed by SIGSEGV: the program crashed"),
+            (result(timed_out=True, stdout=b"Wie"), "still running after 10 s"),
+            (result(cut="stdout", stdout=b"x" * 10), "wrote more than 1024 KiB"),
+            (result(held=True), "a process it started still held its output open"),
+            (result(stderr=asan, status=1), "a sanitizer report on standard error: "
+                                            '"ERROR: AddressSanitizer: heap-buffer'),
+        ]
+        for choice in (None, "open", "refusal"):
+            for ran, message in table:
+                with self.subTest(choice=choice, message=message):
+                    check = judge.verdict(case(choice), "case", ran, strict=False)
+                    self.assertTrue(check.counted)
+                    self.assertFalse(check.passed)
+                    self.assertIn(message, "\n".join(f.text() for f in check.failures))
+
+    def test_output_that_differs_in_an_open_case_is_not_counted(self):
+        check = judge.verdict(case("open"), "case", result(stdout=b"Hallo\n"), strict=False)
+        self.assertEqual((check.counted, check.passed), (False, False))
+        check = judge.verdict(case("open"), "case", result(stdout=b"Hallo\n"), strict=True)
+        self.assertEqual((check.counted, check.passed), (True, False))
+
+
+class BoundedQuotes(unittest.TestCase):
+    def test_a_long_line_is_quoted_up_to_its_limit(self):
+        table = [
+            (b"\xff" * 1_000_000, '"' + "\\xff" * 200 + '" … 999800 more bytes'),
+            ("ü".encode() * 300, '"' + "ü" * 200 + '" … 200 more bytes'),
+            (b"a" * 200, '"' + "a" * 200 + '"\n'),
+        ]
+        for actual, quote in table:
+            with self.subTest(quote=quote[:12]):
+                check = judge.verdict(case(), "case", result(stdout=actual), strict=True)
+                text = "\n".join(failure.text() for failure in check.failures) + "\n"
+                self.assertIn(f"actual:   {quote}", text)
+                self.assertLess(len(text), 2000)
+
+
+GREETING_SESSION = Session("terminal.session", "terminal", "At a terminal.",
+                           [("Wie heißt du? ".encode(), b"Anna"),
+                            ("\nGrüß dich, Anna!\n".encode(), None)])
+# A prompt on a line of its own, the input below it: the menu of dlistmenu.
+LINE_PROMPT = Session("menu.session", "menu", "A menu.",
+                      [(b"(7): Beenden\n", b"3"), (b"\nInhalt\n", None)])
+# A record typed in after the menu's choice.
+ENTRY_SESSION = Session("entry.session", "entry", "An entry.",
+                        [(b"Ihre Wahl: ", b"1"), (b"\nName: ", b"Anna"),
+                         (b"\nDatum: ", b"1.1.2000"), (b"\nfertig\n", None)])
+WAITING = "it waits for input after the last expected output"
+FLUSH = "flush"
+ECHO = "echo off"
+
+
+def terminal(**fields):
+    return runners.TerminalResult(**fields)
+
+
+class Hints(unittest.TestCase):
+    """Each row: a case or session, a run's result, the hint it must get and words that
+    would be a wrong hint there."""
+
+    def test_hint_table(self):
+        full = Case("full_disk.case", "full_disk", "A full disk.",
+                    {"stdin": b"", "stdout": b"", "stderr": b"Fehler beim Schreiben\n"},
+                    stdout_target="/dev/full", status=1, choice="refusal")
+        fib = Case("table.case", "table", "The table.",
+                   {"stdin": b"", "stdout": b"1\n1\n2\n3\n5\n", "stderr": b""})
+        menu = Case("menu.case", "menu", "The menu.",
+                    {"stdin": b"", "stdout": b"Menue:\n(1): Datenelement hinzuf\xc3\xbcgen\n",
+                     "stderr": b""})
+        fill = Case("fill.case", "fill", "The fill question.",
+                    {"stdin": b"n\n", "stdout": b"Wollen sie den Stack selbst fuellen?\n",
+                     "stderr": b""})
+        entry = Case("entry.case", "entry", "An entry.",
+                     {"stdin": b"n\n1\nAnna Berg\n01.02.2003\nAm Hang 3\n4711\n3\n7\n",
+                      "stdout": b"Name: Datum: Adresse: Nummer: \nListe:\n"
+                                b"Anna Berg, 4711, 01.02.2003, Am Hang 3\n", "stderr": b""})
+        table = [
+            ("cin.ignore forgotten before getline", entry,
+             result(stdout=b"Name: Datum: Adresse: Nummer: Falsch\nNummer: \nListe:\n"
+                           b", 4711, Anna Berg, 01.02.2003\n"),
+             'an empty line read where "Anna Berg" was typed: each typed line shows up one '
+             'read late (", 4711, Anna Berg, 01.02.2003")', ["line end after"]),
+            ("a record listed in another order", entry,
+             result(stdout=b"Name: Datum: Adresse: Nummer: \nListe:\n"
+                           b"Anna Berg, 01.02.2003, 4711, Am Hang 3\n"),
+             "", ["one read late"]),
+            ("slow output without reading", fib,
+             result(timed_out=True, stdout=b"1\n1\n", quiet=0.2),
+             "still writing at the time bound", ["input"]),
+            ("silent at the time bound", fib, result(timed_out=True, stdout=b"1\n", quiet=9.0),
+             WAITING, ["still writing"]),
+            ("full disk, refusal", full, result(stdout=b"", status=0),
+             "standard output was a full device: test `cout` (or `std::cout.flush()`) after "
+             "writing and return 1", ["after the error message"]),
+            ("umlaut written out", menu,
+             result(stdout=b"Menue:\n(1): Datenelement hinzufuegen\n"),
+             'an umlaut written out as "ue", "oe" or "ae"', ["where the case writes it out"]),
+            ("umlaut where the case writes ue", fill,
+             result(stdout="Wollen sie den Stack selbst füllen?\n".encode()),
+             'an umlaut (ü, ö, ä) where the case writes it out as "ue"', ["Latin-1"]),
+        ]
+        for what, item, ran, hint, wrong in table:
+            with self.subTest(what):
+                check = judge.verdict(item, "case", ran, strict=False)
+                self.assert_hint(check, hint, wrong)
+        table = [
+            ("line end after the read", LINE_PROMPT,
+             terminal(stopped="stalled", steps=0, stall_screen=b"(7): Beenden",
+                      stdout=b"(7): Beenden3\n\nInhalt\n"),
+             "the line end came after the read", [FLUSH]),
+            ("prompt held in a buffer", GREETING_SESSION,
+             terminal(stopped="stalled", steps=0, stall_screen=b"",
+                      stdout="Anna\nWie heißt du? Grüß dich, Anna!\n".encode()),
+             "the prompt shows only after the input was typed", ["line end came after"]),
+            ("echo turned off", GREETING_SESSION,
+             terminal(stopped="differs", steps=1,
+                      stdout="Wie heißt du? Grüß dich, Anna!\n".encode()),
+             "the program turned the terminal's echo off", [FLUSH, "line end"]),
+            ("cin.ignore forgotten, at a terminal", ENTRY_SESSION,
+             terminal(stopped="differs", steps=1, stdout=b"Ihre Wahl: 1\nName: Datum: "),
+             'the next prompt came before "Anna" was typed: the read took an empty line',
+             [ECHO, FLUSH]),
+            ("a prompt of its own wording at a terminal", ENTRY_SESSION,
+             terminal(stopped="differs", steps=1, stdout=b"Ihre Wahl: 1\nName: Bitte "),
+             "", ["next prompt", ECHO]),
+            ("a line end too many at a terminal", GREETING_SESSION,
+             terminal(stopped="differs", steps=1,
+                      stdout="Wie heißt du? Anna\n\nGrüß dich, Anna!\n".encode()),
+             "a line end too many", [ECHO]),
+        ]
+        for what, item, ran, hint, wrong in table:
+            with self.subTest(what):
+                check = judge.verdict(item, "terminal", ran, strict=False)
+                self.assert_hint(check, hint, wrong)
+
+    def assert_hint(self, check, hint, wrong):
+        hints = " | ".join(h for failure in check.failures for h in failure.hints)
+        self.assertFalse(check.passed)
+        self.assertIn(hint, hints)  # "" for a row that only rules out wrong hints
+        for words in wrong:
+            self.assertNotIn(words, hints)
+
+
+if __name__ == "__main__":
+    unittest.main()
