@@ -183,8 +183,7 @@ class Sandbox:
             else:
                 argv += ["--ro-bind", path, path]
         argv += ["--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp"]
-        # A wrapper's script may import modules beside it: its folder is bound.
-        folders = sorted({os.path.dirname(path) for path in command_files(command[:-1])})
+        folders = wrapper_folders(command[:-1], roots)
         for path in folders:
             argv += ["--ro-bind", path, path]
         for path in self.hidden:
@@ -312,6 +311,20 @@ def command_files(command):
         if os.sep in word and os.path.isfile(word):
             files.append(os.path.abspath(word))
     return files
+
+
+def wrapper_folders(words, roots):
+    """The folders a wrapper's files need, outside the system's: a script's own folder (it may
+    import modules beside it), an interpreter's whole installation (<prefix>/bin/python3 needs
+    <prefix>/lib)."""
+    folders = set()
+    for path in command_files(words):
+        folder = os.path.dirname(path)
+        if os.path.basename(folder) == "bin":
+            folder = os.path.dirname(folder)
+        if not any(folder == root or folder.startswith(root + os.sep) for root in roots):
+            folders.add(folder)
+    return sorted(folders)
 
 
 def absolute_command(command):
