@@ -106,9 +106,11 @@ class Sandbox:
     def bounds_text(self):
         memory = (f"memory {self.limits.memory // MIB} MiB" if self.limits.memory
                   else "no memory bound")
-        how = "cgroup" if self.cgroups else "rlimit"
-        return (f"{memory}, {self.limits.processes} processes ({how}), files up to "
-                f"{self.limits.file_size // MIB} MiB")
+        if self.cgroups:
+            bounds = f"{memory}, {self.limits.processes} processes (a cgroup per run)"
+        else:
+            bounds = f"{memory} of data, processes per user (rlimits)"
+        return f"{bounds}, files up to {self.limits.file_size // MIB} MiB"
 
     def probe(self):
         """None when bubblewrap runs a command with the options every run gets; else why not."""

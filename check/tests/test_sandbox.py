@@ -209,8 +209,9 @@ class Limits(Folder):
                                            hostile("allocates"))
                     self.assertEqual(status, 1, out)
                     self.assertIn("FAIL greeting", out)
-                    self.assertIn(f"memory 256 MiB, 64 processes "
-                                  f"({'cgroup' if cgroups else 'rlimit'})", out)
+                    self.assertIn("memory 256 MiB, 64 processes (a cgroup per run)" if cgroups
+                                  else "memory 256 MiB of data, processes per user (rlimits)",
+                                  out)
                     if cgroups:
                         self.assertIn("killed: it used more memory than a run may", out)
 
