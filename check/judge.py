@@ -528,11 +528,16 @@ def unflushed_prompt(session, expected, result):
     hints = []
     after = result.stdout[len(shown_so_far):]
     typed = session.steps[result.steps][1] + b"\n"
-    if not missing.strip() and after.startswith(typed + missing):
+    if not missing.strip() and b"\n" in missing and after.startswith(typed + missing):
         hints.append("the line end came after the read: the program reads first and ends the "
                      "prompt's line afterwards; write the line end (std::endl or \\n) before "
                      "it reads, with the prompt")
-    elif missing.strip() and missing in after:
+    elif not missing.strip():
+        # Only blanks or a line end are missing, and the text before them did show: no
+        # buffer held them back.
+        hints.append(f'the prompt ends without "{excerpt(missing)}", which the case shows '
+                     "before the input is typed: write it with the prompt")
+    elif missing in after:
         hints.append("the prompt shows only after the input was typed: the program waits for "
                      "input without flushing its output first (write std::flush, or std::endl "
                      "where a line ends, before reading; keep std::cin tied to std::cout)")

@@ -132,6 +132,7 @@ def main():
         replay = [sys.executable, os.path.abspath(__file__), args.program,
                   "--alphabet", args.alphabet, "--seed", args.seed, "--only", str(index)]
         replay += [f"--allow={status}" for status in sorted(runner.allowed)]
+        replay += [f"--wrapper={word}" for word in args.wrapper]
         size = len(dict(inputs)[index])
         print(f"FAIL seed {args.seed} input {index} ({size} bytes): {problem}")
         print(f"  replay: {shlex.join(replay)}")
