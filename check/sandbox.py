@@ -29,6 +29,7 @@ import contextlib
 import dataclasses
 import math
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -84,6 +85,7 @@ class Sandbox:
         self.lock = threading.Lock()
         if self.cgroups:
             atexit.register(self.close)
+            remove_stale_cgroups(self.cgroups)
         self.asan = {}
         self.nproc = None
         if self.bwrap:
@@ -390,6 +392,30 @@ def cgroup_bases():
             return []
         bases.append((folder, files))
     return bases
+
+
+STALE = re.compile(r"lernprogramme-check-(\d+)-\d+")
+
+
+def remove_stale_cgroups(bases):
+    """Removes the cgroups a checker left when it ended without its exit handlers (a worker
+    of a process pool ends with os._exit): those of processes no longer running."""
+    for base, _ in bases:
+        with contextlib.suppress(OSError):
+            for name in os.listdir(base):
+                match = STALE.fullmatch(name)
+                if match and not running(int(match.group(1))):
+                    remove_cgroup(os.path.join(base, name))
+
+
+def running(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
 
 
 def v1_memory(limits):

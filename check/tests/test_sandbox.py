@@ -224,6 +224,35 @@ class Limits(Folder):
                 self.assertIn("PASS terminal", out)
 
 
+@unittest.skipUnless(sandbox.cgroup_bases(), "no cgroup can be made here")
+class Cgroups(unittest.TestCase):
+    def groups_of(self, pid):
+        return [os.path.join(base, name) for base, _ in sandbox.cgroup_bases()
+                for name in os.listdir(base) if name.startswith(f"lernprogramme-check-{pid}-")]
+
+    def test_a_checker_that_ends_without_its_exit_handlers_leaves_no_cgroup_for_long(self):
+        # A worker of a process pool ends with os._exit: its cgroups outlive it, until the
+        # next sandbox made removes them.
+        child = os.fork()
+        if child == 0:
+            try:
+                runners.run_process(["true"], b"", sandbox=sandbox.Sandbox(isolate=False))
+            finally:
+                os._exit(0)
+        os.waitpid(child, 0)
+        self.assertNotEqual(self.groups_of(child), [])
+        sandbox.Sandbox(isolate=False)
+        self.assertEqual(self.groups_of(child), [])
+
+    def test_a_checker_leaves_no_cgroup_behind(self):
+        run = subprocess.Popen(CHECKER + ["--cases", EXERCISE, "greeting", learner("correct")],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        out, _ = run.communicate(timeout=60)
+        self.assertEqual(run.returncode, 0, out)
+        self.assertIn("(a cgroup per run)", out)
+        self.assertEqual(self.groups_of(run.pid), [])
+
+
 class StdoutTarget(Folder):
     def test_a_link_planted_in_the_case_folder_is_never_followed(self):
         sentinel = self.path("sentinel")
