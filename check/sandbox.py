@@ -5,8 +5,8 @@ Each run gets an empty temporary working folder of its own, removed after the ru
 on memory, processes, file size and CPU time beside the runner's wall-clock bound.
 
 With bubblewrap (`bwrap`) the run sees only the system's own folders (/usr, /etc and the like),
-read-only, the files of its command (the executable, a wrapper's host script) read-only, and its
-working folder; the folders of the cases, of the report and the checker's own working folder are
+read-only, its executable and what a wrapper needs (a host script's folder, an interpreter's
+installation) read-only, and its working folder; the folders of the cases, of the report and the checker's own working folder are
 neither bound nor, where they lie below a system folder, left visible (a tmpfs covers them). It
 has no network, its own PID namespace (a child that calls setsid() dies with the run, getppid()
 is not the checker) and its own session.
@@ -48,9 +48,8 @@ DEFAULT_FILE_SIZE = 64 * MIB
 NPROC_MARGIN = 1024
 # The system's folders a run sees, read-only, where they exist.
 SYSTEM_FOLDERS = ("/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc")
-# What a run leaves behind marks executables built with AddressSanitizer: see RLIMIT_DATA above.
+# A name every executable built with AddressSanitizer holds: see RLIMIT_DATA above.
 ASAN_MARK = b"__asan_init"
-CGROUP_ROOT = "/sys/fs/cgroup"
 
 
 @dataclasses.dataclass
@@ -88,6 +87,8 @@ class Sandbox:
             remove_stale_cgroups(self.cgroups)
         self.asan = {}
         self.nproc = None
+        self.roots = [(path, os.readlink(path) if os.path.islink(path) else None)
+                      for path in SYSTEM_FOLDERS if os.path.exists(path)]
         if self.bwrap:
             problem = self.probe()
             if problem:
@@ -133,9 +134,11 @@ class Sandbox:
         """A run of `command` (a list, no shell): yields a Prepared with the argv and working
         folder to start it with; the folder and the run's cgroup go when the block ends.
 
-        A terminal run (a pseudo-terminal as its streams) keeps the session it is started in:
-        the runner starts it in a new one anyway, and bubblewrap's --new-session would only
-        repeat that."""
+        A terminal run (a pseudo-terminal as its streams) keeps the session it is started in,
+        without bubblewrap's --new-session: the runner starts every run in a new session of
+        its own, which has no controlling terminal to type into, so --new-session would only
+        repeat that; the pseudo-terminal reaches the program as its streams either way, and
+        echo and line editing work as at any terminal."""
         command = absolute_command(command)
         folder = tempfile.mkdtemp(prefix="lernprogramme-check-")
         groups = []
@@ -176,16 +179,15 @@ class Sandbox:
         return self.asan[path]
 
     def bwrap_argv(self, command, folder, terminal):
+        """bubblewrap's command line for `command`, run in `folder`: the order of the mounts
+        matters, each may cover the ones before."""
         argv = [self.bwrap, "--unshare-all", "--die-with-parent"]
         if not terminal:
             argv.append("--new-session")
-        roots = [path for path in SYSTEM_FOLDERS if os.path.exists(path)]
-        for path in roots:
+        roots = [path for path, _ in self.roots]
+        for path, link in self.roots:
             # /bin and /lib are links into /usr on a merged system: keep them links.
-            if os.path.islink(path):
-                argv += ["--symlink", os.readlink(path), path]
-            else:
-                argv += ["--ro-bind", path, path]
+            argv += ["--symlink", link, path] if link else ["--ro-bind", path, path]
         argv += ["--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp"]
         folders = wrapper_folders(command[:-1], roots)
         for path in folders:
