@@ -48,6 +48,14 @@ DEFAULT_FILE_SIZE = 64 * MIB
 NPROC_MARGIN = 1024
 # The system's folders a run sees, read-only, where they exist.
 SYSTEM_FOLDERS = ("/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc")
+# The devices a run has: bound one by one, which takes fewer mounts than bubblewrap's --dev
+# (no terminal among them: a terminal run has its pseudo-terminal as its streams).
+DEVICES = [word for device in ("null", "zero", "full", "random", "urandom")
+           for word in ("--dev-bind", f"/dev/{device}", f"/dev/{device}")]
+DEVICES += [word for link, target in (("fd", "/proc/self/fd"), ("stdin", "/proc/self/fd/0"),
+                                      ("stdout", "/proc/self/fd/1"),
+                                      ("stderr", "/proc/self/fd/2"))
+            for word in ("--symlink", target, f"/dev/{link}")]
 # A name every executable built with AddressSanitizer holds: see RLIMIT_DATA above.
 ASAN_MARK = b"__asan_init"
 
@@ -188,7 +196,7 @@ class Sandbox:
         for path, link in self.roots:
             # /bin and /lib are links into /usr on a merged system: keep them links.
             argv += ["--symlink", link, path] if link else ["--ro-bind", path, path]
-        argv += ["--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp"]
+        argv += ["--proc", "/proc", "--tmpfs", "/tmp"] + DEVICES
         folders = wrapper_folders(command[:-1], roots)
         for path in folders:
             argv += ["--ro-bind", path, path]
