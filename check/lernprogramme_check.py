@@ -428,7 +428,9 @@ def check_arguments(args, items):
 def make_sandbox(args):
     """The sandbox of every run: bubblewrap unless --no-sandbox or it cannot be had; the case
     folders, the report's folder and this working folder hidden from the runs."""
-    hidden = list(args.case_folders) + [os.getcwd()]
+    hidden = list(args.case_folders)
+    with contextlib.suppress(OSError):  # a working folder removed meanwhile hides nothing
+        hidden.append(os.getcwd())
     if args.output:
         hidden.append(os.path.dirname(os.path.abspath(args.output)))
     isolation = sandboxes.Sandbox(isolate=args.sandbox is not False,
