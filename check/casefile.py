@@ -8,6 +8,7 @@ standard error, and the exit status. Layout of a case file:
     stdout: /dev/full         (optional: where standard output goes; default a pipe)
     points: 1                 (optional: the case's weight in a grade, default 1)
     choice: refusal           (optional: see below)
+    visibility: hidden        (optional: visible, the default, hidden or after_published)
     --- stdin
     text fed to the program
     --- stdout
@@ -20,6 +21,15 @@ file, every line with its newline. A missing section is empty. After the section
   noeol    the section's last newline is not part of it (a prompt, a cut-off input);
   escaped  backslash escapes are decoded: \\n \\t \\r \\0 \\\\ and \\xNN for any byte.
 Both may be given, in any order.
+
+The header "stdout" names where standard output goes instead of a pipe: /dev/full (a full
+device, so that writing fails), or a plain file name (no folder, no ".."), a file the run makes
+in its own temporary working folder. Nothing else: a case never names a file outside its run.
+
+The header "visibility" says who sees a case's bytes in a report: of a hidden (or
+after_published) case, a grader's, the report shows only whether it passed and the kind of each
+hint, never its input or expected output; a platform that knows after_published shows the test
+once the grades are published.
 
 The header "choice" marks a case that pins a choice of this project where the exercise leaves
 the behaviour open. A strict check (our own build) still compares every byte; a check of
@@ -56,10 +66,16 @@ import re
 from dataclasses import dataclass
 
 SECTIONS = ("stdin", "stdout", "stderr")
-HEADERS = ("status", "stdout", "points", "choice")
+HEADERS = ("status", "stdout", "points", "choice", "visibility")
+# Who sees a case's bytes in a report: of a hidden case, only whether it passed and the kind of
+# its hints (graders' cases).
+VISIBILITIES = ("visible", "hidden", "after_published")
 FLAGS = ("noeol", "escaped")
 # What a check of someone else's program demands of a case with a "choice" header.
 CHOICES = ("refusal", "open")
+# What a "stdout" header may name besides a plain file name in the run's own folder.
+DEVICES = ("/dev/full",)
+PLAIN_NAME = re.compile(r"[A-Za-z0-9_][A-Za-z0-9_.+-]*")
 CASE_SUFFIX = ".case"
 SESSION_SUFFIX = ".session"
 
@@ -85,6 +101,7 @@ class Case:
     status: int = 0
     points: int = 1
     choice: str | None = None
+    visibility: str = "visible"
 
 
 def make_case(path, headers, sections, description):
@@ -92,9 +109,13 @@ def make_case(path, headers, sections, description):
     choice = headers.get("choice")
     if choice is not None and choice not in CHOICES:
         raise CaseError(f"{path}: choice is {choice!r}; valid: {', '.join(CHOICES)}")
+    visibility = headers.get("visibility", "visible")
+    if visibility not in VISIBILITIES:
+        raise CaseError(f"{path}: visibility is {visibility!r}; valid: "
+                        f"{', '.join(VISIBILITIES)}")
     return Case(path, case_name(path), description, sections, headers.get("stdout"),
                 header_number(path, headers, "status", 0),
-                header_number(path, headers, "points", 1), choice)
+                header_number(path, headers, "points", 1), choice, visibility)
 
 
 def case_name(path):
@@ -163,7 +184,17 @@ def header_line(path, number, line, allowed):
         valid = ", ".join(allowed) if allowed else "none"
         raise CaseError(f'{path}:{number}: not a header line: "{visible(line.rstrip())}"; '
                         f"valid headers: {valid}; a section starts with --- and its name")
-    return key.strip(), value.strip()
+    key, value = key.strip(), value.strip()
+    if key == "stdout" and not stdout_name_valid(value):
+        raise CaseError(f"{path}:{number}: stdout names {value!r}; valid: "
+                        f"{', '.join(DEVICES)}, or a file name without a folder (made in the "
+                        "run's own working folder)")
+    return key, value
+
+
+def stdout_name_valid(name):
+    """True for a name the "stdout" header may give: a device of DEVICES or a plain name."""
+    return name in DEVICES or (PLAIN_NAME.fullmatch(name) is not None and ".." not in name)
 
 
 def read_layout(path, names, headers_allowed):
@@ -203,6 +234,9 @@ def read_block(directory, name, where):
     path = os.path.join(directory, text + ".txt")
     if not os.path.isfile(path):
         raise CaseError(f"{where}: {{{{{text}}}}} names no block: no {path}")
+    if os.path.dirname(os.path.realpath(path)) != os.path.realpath(directory):
+        raise CaseError(f"{where}: {{{{{text}}}}}: {path} is a link to a file outside the "
+                        "case's folder")
     _, _, raw = read_layout(path, (text,), ())
     if not raw:
         raise CaseError(f"{path}: no section --- {text}")
@@ -248,6 +282,7 @@ class Session:
     steps: list
     points: int = 1
     choice: str | None = None
+    visibility: str = "visible"
 
     def screen(self):
         """The whole screen the session ends with, typed input echoed."""

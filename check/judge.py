@@ -290,6 +290,10 @@ FULL_DEVICE_HINT = ("standard output was a full device: test `cout` (or `std::co
 def status_failure(result, expected, refusal=False, stdout_target=None):
     """The Failure of a run's exit status, or None when it is what the case asks."""
     if result.signal is not None:
+        if result.out_of_memory:
+            return Failure("status", "killed: it used more memory than a run may",
+                           hints=["memory that grows without end: a loop that allocates, or "
+                                  "a container filled at every step? (--memory sets the bound)"])
         return crash_failure(result.signal)
     status = result.status
     # A program that never looks at its output's state ends with 0 on a full device.

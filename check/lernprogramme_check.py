@@ -9,16 +9,20 @@ another's report.
 
 import argparse
 import concurrent.futures
+import contextlib
+import io
 import os
 import sys
+import tempfile
 
 import casefile
 import judge
 import runners
+import sandbox as sandboxes
 from casefile import CaseError
 from judge import Submission
-from report import (FORMATS, PROGRAM, Colours, report, summary_line, text_check, text_hints,
-                    text_table)
+from report import (FORMATS, PROGRAM, Colours, ShownCheck, report, sandbox_line, summary_line,
+                    text_check, text_hints, text_table)
 from runners import DEFAULT_TIMEOUT
 
 EXIT_PASS, EXIT_FAIL, EXIT_USAGE = 0, 1, 2
@@ -32,18 +36,20 @@ class UsageError(Exception):
 
 
 def run_check(command, item, kind, options):
-    """Runs one check and judges it; a judge.Check. OSError when the executable cannot be
-    started."""
+    """Runs one check and judges it; a report.ShownCheck. OSError when the executable cannot
+    be started."""
+    box = options.isolation
     if kind == "terminal":
-        result = runners.run_session(command, item.steps, options.timeout)
+        result = runners.run_session(command, item.steps, options.timeout, sandbox=box)
     elif kind == "memcheck":
         # Valgrind's own start and bookkeeping take many times the program's time.
         result = runners.run_valgrind(command, item.sections["stdin"], item.stdout_target,
-                                      options.timeout * 10, options.valgrind)
+                                      options.timeout * 10, options.valgrind, sandbox=box)
     else:
         result = runners.run_process(command, item.sections["stdin"], item.stdout_target,
-                                     options.timeout)
-    return judge.verdict(item, kind, result, options.strict, options.points.get(item.name))
+                                     options.timeout, sandbox=box)
+    check = judge.verdict(item, kind, result, options.strict, options.points.get(item.name))
+    return ShownCheck.of(check, item.visibility, result.seconds if result else 0.0)
 
 
 def plan_checks(items, memcheck):
@@ -57,23 +63,37 @@ def plan_checks(items, memcheck):
     return plan
 
 
+def planned_points(plan, options):
+    """The points the checks of `plan` are worth together."""
+    return sum(options.points.get(item.name, item.points) for item, kind in plan
+               if kind != "case" or judge.demand(item, options.strict) != "open")
+
+
 def check_all(paths, items, options, on_check=None):
     """Checks every executable in `paths` on `items`, options.jobs at a time; returns the
-    Submissions. `on_check(submission, check)` sees the checks in order as they end."""
+    Submissions, one for each path whatever becomes of another's runs. `on_check(submission,
+    check)` sees the checks in order as they end."""
     submissions = []
+    plan = plan_checks(items, options.memcheck)
     for path in paths:
         shown_path, command = runners.executable_command(path, options.wrapper)
-        submissions.append(Submission(path, command,
-                                      runners.startable(shown_path, options.wrapper)))
-    plan = plan_checks(items, options.memcheck)
+        submission = Submission(path, command, runners.startable(shown_path, options.wrapper))
+        submission.planned_points = planned_points(plan, options)
+        submissions.append(submission)
     with concurrent.futures.ThreadPoolExecutor(max(options.jobs, 1)) as pool:
         futures = [[pool.submit(guarded_check, submission.command, item, kind, options)
                     for item, kind in plan] if submission.error is None else []
                    for submission in submissions]
         for submission, jobs in zip(submissions, futures):
             for job in jobs:
-                check, error = job.result()
+                if job.cancelled():
+                    continue
+                try:
+                    check, error = job.result()
+                except Exception as problem:  # a fault of the checker: this executable's
+                    check, error = None, f"{submission.path}: the check failed: {problem!r}"
                 if error and submission.error is None:
+                    # One that cannot start cannot run the other cases either.
                     submission.error = error
                     for other in jobs:
                         other.cancel()
@@ -186,6 +206,9 @@ def make_parser():
     parser.add_argument("--case", metavar="NAME", action="append", default=[],
                         help="run only this case (repeatable)")
     parser.add_argument("--cases", metavar="DIR", help="run the case files in DIR instead")
+    parser.add_argument("--hidden-cases", metavar="DIR",
+                        help="run the case files in DIR too, as hidden cases: the report shows "
+                             "only whether each passed and the kind of its hint")
     parser.add_argument("--timeout", metavar="SECONDS", type=positive(float),
                         default=DEFAULT_TIMEOUT, help="seconds per run (default %(default)g)")
     parser.add_argument("--format", choices=FORMATS, default="text",
@@ -203,8 +226,47 @@ def make_parser():
                              "for a refusal or is not counted (this project's own build)")
     parser.add_argument("--wrapper", metavar="WORD", action="append", default=[],
                         help="a word of a command put in front of each executable "
-                             "(repeatable), such as node for a .wasm file")
+                             "(repeatable), such as node for a .wasm file; one that starts "
+                             "with - as well")
+    parser.add_argument("--sandbox", action=argparse.BooleanOptionalAction, default=None,
+                        help="run each program in a sandbox of bubblewrap (default where "
+                             "bwrap can be had; --no-sandbox: only a folder and limits)")
+    parser.add_argument("--memory", metavar="MIB", type=whole, default=DEFAULT_MEMORY_MIB,
+                        help="memory one run may use, in MiB (default %(default)s; 0: no "
+                             "bound)")
+    parser.add_argument("--output", metavar="FILE",
+                        help="write the report to FILE, whole, once every run has ended")
     return parser
+
+
+DEFAULT_MEMORY_MIB = sandboxes.DEFAULT_MEMORY // sandboxes.MIB
+
+
+def whole(text):
+    try:
+        value = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
+    if value < 0:
+        raise argparse.ArgumentTypeError(f"{text!r} is below 0")
+    return value
+
+
+def joined_wrappers(argv):
+    """`argv` with each "--wrapper WORD" as "--wrapper=WORD", so that a word starting with -
+    is taken as the wrapper's, not as an option of the checker."""
+    joined = []
+    words = iter(argv)
+    for word in words:
+        if word == "--":
+            joined.append(word)
+            joined.extend(words)
+        elif word == "--wrapper":
+            following = next(words, None)
+            joined.append(word if following is None else f"--wrapper={following}")
+        else:
+            joined.append(word)
+    return joined
 
 
 def select_items(items, names, folder):
@@ -233,16 +295,33 @@ def list_items(items, out):
 
 
 def resolve_cases(args, cases_root):
+    """The cases to run; sets args.case_folders, the folders no run may see."""
     if args.cases:
         folder = args.cases
         if not os.path.isdir(folder):
             raise UsageError(f"--cases {folder}: no such folder")
+        args.case_folders = [folder]
     else:
         folder = case_folder(args.program, cases_root)
         if not os.path.isdir(folder):
             known = ", ".join(known_programs(cases_root)) or "none found"
             raise UsageError(f"no cases for {args.program!r}; the programs: {known}")
+        # Every program's cases: one program's run has no business with another's either.
+        args.case_folders = [folder, cases_root.split("{program}")[0]]
     items = load_items(folder)
+    if args.hidden_cases:
+        if not os.path.isdir(args.hidden_cases):
+            raise UsageError(f"--hidden-cases {args.hidden_cases}: no such folder")
+        args.case_folders.append(args.hidden_cases)
+        hidden = load_items(args.hidden_cases)
+        for item in hidden:
+            if item.visibility == "visible":
+                item.visibility = "hidden"
+        names = {item.name for item in items}
+        for item in hidden:
+            if item.name in names:
+                raise UsageError(f"{item.path}: a second check named {item.name}")
+        items = sorted(items + hidden, key=lambda item: item.name)
     if not items:
         raise UsageError(f"{folder}: no case files (*.case)")
     return select_items(items, args.case, folder)
@@ -257,6 +336,34 @@ def exit_status(submissions):
 
 
 def run_checks(args, items, out, err):
+    """Runs and reports; with --output the report goes to its file, whole, once every run has
+    ended, so that nothing a program does while it runs can delete or garble it."""
+    if not args.output:
+        return run_and_report(args, items, out, err)
+    buffer = io.StringIO()
+    status = run_and_report(args, items, buffer, err)
+    write_atomically(args.output, buffer.getvalue())
+    return status
+
+
+def write_atomically(path, text):
+    """Writes `text` to a new file beside `path`, then renames it to `path`: a reader sees the
+    old file or the whole new one, never a part."""
+    folder = os.path.dirname(os.path.abspath(path))
+    handle, temporary = tempfile.mkstemp(dir=folder, prefix=f".{os.path.basename(path)}.")
+    try:
+        with os.fdopen(handle, "w", encoding="utf-8") as f:
+            f.write(text)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(temporary, path)
+    except BaseException:
+        with contextlib.suppress(OSError):
+            os.remove(temporary)
+        raise
+
+
+def run_and_report(args, items, out, err):
     colours = Colours(out)
     text = args.format == "text"
     last = [None]
@@ -271,15 +378,19 @@ def run_checks(args, items, out, err):
         text_check(check, colours, out, seen.setdefault(id(submission), {}))
 
     submissions = check_all(args.executables, items, args, on_check)
-    for submission in submissions:
-        if submission.error:
-            print(f"{PROGRAM}: {submission.error}", file=err)
+    failed = [submission for submission in submissions if submission.error]
+    for submission in failed:
+        print(f"{PROGRAM}: {submission.error}", file=err)
+    if len(failed) > 1:
+        print(f"{PROGRAM}: {len(failed)} of {len(submissions)} executables could not be "
+              f"checked: {', '.join(s.path for s in failed)}", file=err)
     if text:
         for submission in submissions:
             if not submission.error:
                 prefix = f"{submission.path}: " if len(submissions) > 1 else ""
                 text_hints(submission, out)
                 print(f"{prefix}{summary_line(submission)}", file=out)
+        print(sandbox_line(args.isolation), file=out)
         if len(submissions) > 1:
             print(file=out)
             text_table(submissions, out)
@@ -288,7 +399,7 @@ def run_checks(args, items, out, err):
     return exit_status(submissions)
 
 
-def check_arguments(args):
+def check_arguments(args, items):
     if not args.executables:
         args.executables = [os.path.join(os.curdir, args.program)]
     if args.format == "gradescope" and len(args.executables) > 1:
@@ -302,6 +413,32 @@ def check_arguments(args):
                              "(apt-get install valgrind)")
         args.valgrind = found
     args.points = dict(args.points)
+    names = [item.name for item in items]
+    unknown = sorted(set(args.points) - set(names))
+    if unknown:
+        raise UsageError(f"--points {', '.join(unknown)}: no such case; the cases: "
+                         f"{', '.join(names)}")
+    if args.output:
+        folder = os.path.dirname(os.path.abspath(args.output))
+        if not os.path.isdir(folder):
+            raise UsageError(f"--output {args.output}: no folder {folder}")
+    args.isolation = make_sandbox(args)
+
+
+def make_sandbox(args):
+    """The sandbox of every run: bubblewrap unless --no-sandbox or it cannot be had; the case
+    folders, the report's folder and this working folder hidden from the runs."""
+    hidden = list(args.case_folders)
+    with contextlib.suppress(OSError):  # a working folder removed meanwhile hides nothing
+        hidden.append(os.getcwd())
+    if args.output:
+        hidden.append(os.path.dirname(os.path.abspath(args.output)))
+    isolation = sandboxes.Sandbox(isolate=args.sandbox is not False,
+                                  limits=sandboxes.Limits(memory=args.memory * sandboxes.MIB),
+                                  hidden=hidden)
+    if args.sandbox and not isolation.isolated:
+        raise UsageError(f"--sandbox: {isolation.note}")
+    return isolation
 
 
 def usable_cores():
@@ -319,12 +456,13 @@ def main(argv=None, cases_root=None, out=None, err=None):
     cases_root = cases_root or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                             "{program}", "tests")
     try:
-        args = make_parser().parse_args(argv)
+        args = make_parser().parse_args(joined_wrappers(sys.argv[1:] if argv is None
+                                                        else argv))
         items = resolve_cases(args, cases_root)
         if args.list:
             list_items(items, out)
             return EXIT_PASS
-        check_arguments(args)
+        check_arguments(args, items)
         return run_checks(args, items, out, err)
     except UsageError as error:
         print(f"{PROGRAM}: {error}", file=err)

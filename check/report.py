@@ -2,14 +2,55 @@
 and csv, each from the Submissions (judge.py) of a run."""
 
 import csv
+import dataclasses
 import json
 import os
+import re
 import xml.etree.ElementTree as ET
 
-from judge import NOT_COUNTED, shared_hints
+from judge import NOT_COUNTED, Check, Failure, shared_hints
 
 PROGRAM = "lernprogramme-check"
 FORMATS = ("text", "json", "junit", "gradescope", "csv")
+# The parts of a failure whose message quotes the case's bytes.
+OUTPUT_PARTS = ("standard output", "standard error", "terminal")
+QUOTED = re.compile(r'"(?:[^"\\]|\\.)*"')
+
+
+@dataclasses.dataclass
+class ShownCheck(Check):
+    """A Check as the reports show it: with its case's visibility and the seconds its run
+    took. The failures of a case that is not visible keep only what part failed and the kind
+    of each hint, never the case's bytes."""
+
+    visibility: str = "visible"
+    seconds: float = 0.0
+
+    @classmethod
+    def of(cls, check, visibility, seconds):
+        values = {field.name: getattr(check, field.name) for field in dataclasses.fields(check)
+                  if field.init}
+        if visibility != "visible":
+            values["failures"] = [without_bytes(failure) for failure in check.failures]
+        return cls(**values, visibility=visibility, seconds=seconds)
+
+    def as_dict(self):
+        return {**super().as_dict(), "visibility": self.visibility,
+                "seconds": round(self.seconds, 3)}
+
+
+def without_bytes(failure):
+    """`failure` with nothing of the case's input or expected output: no lines, no quotes."""
+    message = failure.message
+    if failure.what in OUTPUT_PARTS:
+        message = f"{failure.what} differs from the hidden case"
+    return Failure(failure.what, message,
+                   hints=[QUOTED.sub("…", hint) for hint in failure.hints])
+
+
+def sandbox_line(isolation):
+    """How the runs were isolated, for the report."""
+    return isolation.describe()
 
 
 class Colours:
@@ -91,18 +132,31 @@ def text_table(submissions, out):
               f"{row[3]:>{widths[3]}}  {row[4]}".rstrip(), file=out)
 
 
+def max_points(submission):
+    """The points an executable could have had: those of the checks it was not given too."""
+    return submission.max_points() if not submission.error else \
+        max(submission.max_points(), getattr(submission, "planned_points", 0))
+
+
 def csv_report(submissions, out):
     writer = csv.writer(out, lineterminator="\n")
-    writer.writerow(["executable", "passed", "total", "points"])
+    writer.writerow(["executable", "passed", "total", "points", "max_points", "error"])
     for s in submissions:
-        writer.writerow([s.path, s.passed(), len(s.counted()), s.points()])
+        writer.writerow([s.path, s.passed(), len(s.counted()), s.points(), max_points(s),
+                         s.error or ""])
+
+
+def sandbox_dict(isolation):
+    return {"isolated": isolation.isolated, "note": isolation.note,
+            "description": isolation.describe()}
 
 
 def json_report(program, submissions, options, out):
     data = {"program": program, "strict": options.strict, "memcheck": options.memcheck,
+            "sandbox": sandbox_dict(options.isolation),
             "executables": [{"executable": s.path, "error": s.error, "passed": s.passed(),
                              "total": len(s.counted()), "points": s.points(),
-                             "max_points": s.max_points(),
+                             "max_points": max_points(s),
                              "hints": [{"hint": hint, "checks": names} for hint, names
                                        in shared_hints(filter(failures_shown, s.checks))],
                              "checks": [check.as_dict() for check in s.checks]}
@@ -115,19 +169,28 @@ def failure_text(check):
     return "\n".join(failure.text() for failure in check.failures)
 
 
-def junit_report(program, submissions, out):
+def seconds(value):
+    return f"{value:.3f}"
+
+
+def junit_report(program, submissions, isolation, out):
     suites = ET.Element("testsuites", name=f"{PROGRAM} {program}")
     for s in submissions:
         suite = ET.SubElement(suites, "testsuite", name=s.path,
-                              tests=str(len(s.checks) or 1),
+                              tests=str(len(s.checks) + (1 if s.error else 0)),
                               failures=str(sum(c.counted and not c.passed for c in s.checks)),
                               errors="1" if s.error else "0",
-                              skipped=str(sum(not c.counted for c in s.checks)))
+                              skipped=str(sum(not c.counted for c in s.checks)),
+                              time=seconds(sum(c.seconds for c in s.checks)))
+        properties = ET.SubElement(suite, "properties")
+        ET.SubElement(properties, "property", name="sandbox", value=isolation.describe())
         if s.error:
-            case = ET.SubElement(suite, "testcase", classname=program, name="start")
+            case = ET.SubElement(suite, "testcase", classname=program, name="start",
+                                 time=seconds(0))
             ET.SubElement(case, "error", message=s.error)
         for check in s.checks:
-            case = ET.SubElement(suite, "testcase", classname=program, name=check.name)
+            case = ET.SubElement(suite, "testcase", classname=program, name=check.name,
+                                 time=seconds(check.seconds))
             if check.skipped or not check.counted:
                 ET.SubElement(case, "skipped", message=check.skipped or NOT_COUNTED)
             elif not check.passed:
@@ -138,16 +201,28 @@ def junit_report(program, submissions, out):
     out.write("\n")
 
 
-def gradescope_report(submission, out):
+def gradescope_report(submission, isolation, out):
+    """An autograder's results.json: one test per check, `status` only where it counts (a
+    check not counted says so in its name and output), and one failed test with the reason
+    for an executable that could not be run."""
     tests = []
+    if submission.error:
+        tests.append({"name": "start", "score": 0, "max_score": max_points(submission),
+                      "status": "failed", "visibility": "visible",
+                      "output": f"could not be checked: {submission.error}"})
     for check in submission.checks:
         word, line = check_line(check)
         output = line if check.passed else line + "\n" + failure_text(check)
-        tests.append({"name": check.name, "score": check.points,
-                      "max_score": check.max_points, "status": "passed" if check.passed
-                      else "failed", "output": output})
-    data = {"score": submission.points(), "max_score": submission.max_points(),
-            "output": submission.error or summary_line(submission), "tests": tests}
+        test = {"name": check.name, "score": check.points, "max_score": check.max_points,
+                "visibility": check.visibility, "output": output}
+        if check.counted:
+            test["status"] = "passed" if check.passed else "failed"
+        else:
+            test["name"] += " (not counted)"
+        tests.append(test)
+    summary = submission.error or summary_line(submission)
+    data = {"score": submission.points(), "max_score": max_points(submission),
+            "output": f"{summary}\n{sandbox_line(isolation)}", "tests": tests}
     json.dump(data, out, indent=2, ensure_ascii=False)
     out.write("\n")
 
@@ -158,8 +233,8 @@ def report(args, submissions, out):
     if args.format == "json":
         json_report(args.program, submissions, args, out)
     elif args.format == "junit":
-        junit_report(args.program, submissions, out)
+        junit_report(args.program, submissions, args.isolation, out)
     elif args.format == "gradescope":
-        gradescope_report(submissions[0], out)
+        gradescope_report(submissions[0], args.isolation, out)
     elif args.format == "csv":
         csv_report(submissions, out)

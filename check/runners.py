@@ -1,18 +1,20 @@
 """Running a case: an executable (behind its wrapper, if any) on a case's input, at a pipe, at
-a pseudo-terminal or under valgrind, bounded in time and output. What a run gave is a RunResult;
-judge.py says what it means. Nothing here compares anything with a case.
+a pseudo-terminal or under valgrind, bounded in time and output, each run isolated as its
+sandbox.Sandbox says. What a run gave is a RunResult; judge.py says what it means. Nothing here
+compares anything with a case.
 """
 
 import os
 import select
 import selectors
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
 from dataclasses import dataclass
 
+import casefile
+import sandbox as sandboxes
 from judge import VALGRIND_ERROR_STATUS
 
 # A run that writes more than this to one stream is taken as writing without end and cut.
@@ -22,6 +24,8 @@ DEFAULT_TIMEOUT = 10.0
 # for the prompt, the rest, once the input is typed anyway, for the prompt held back.
 PROMPT_WAIT = 5.0
 AFTER_TYPING_SHARE = 0.2
+# Valgrind's log is read up to this; its findings come first.
+LOG_LIMIT = 1024 * 1024
 # Memcheck: every error and every definite or indirect leak ends the run with a status no case
 # expects; the report goes to a log of its own, so standard error stays the program's.
 VALGRIND_OPTIONS = ["--quiet", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
@@ -50,6 +54,8 @@ class RunResult:
     quiet: float | None = None
     # Under valgrind: its log.
     log: str = ""
+    # The run's memory bound (a cgroup) killed a process of it.
+    out_of_memory: bool = False
 
     @property
     def ended(self):
@@ -79,46 +85,70 @@ def set_status(result, returncode):
         result.status, result.signal = returncode, None
 
 
-def kill_group(proc):
-    """Kills the process group `proc` leads, so no child of it outlives the run."""
-    try:
-        os.killpg(proc.pid, signal.SIGKILL)
-    except (ProcessLookupError, PermissionError):
-        pass
+_plain = []
+
+
+def plain_sandbox():
+    """The sandbox of a runner called without one: no isolation, the fallback's folder and
+    limits (the reliability scripts)."""
+    if not _plain:
+        _plain.append(sandboxes.Sandbox(isolate=False))
+    return _plain[0]
+
+
+def cpu_bound(timeout):
+    """The CPU time a run may take beside its wall-clock bound: a second more, so that the
+    wall clock cuts a busy loop first and the report says so."""
+    return timeout + 1
+
+
+def open_stdout(target, folder):
+    """The file a case's stdout header names: the full device, or the plain name in the run's
+    own folder, made new there (never a link someone left)."""
+    if target in casefile.DEVICES:
+        return open(target, "wb")
+    if not casefile.stdout_name_valid(target):
+        raise ValueError(f"stdout: {target!r} names no file of the run")
+    flags = os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC
+    return os.fdopen(os.open(os.path.join(folder, target), flags, 0o600), "wb")
 
 
 def run_process(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT,
-                output_limit=OUTPUT_LIMIT):
-    """Runs `command` (no shell) in a process group of its own; returns a RunResult.
+                output_limit=OUTPUT_LIMIT, sandbox=None, pass_fds=()):
+    """Runs `command` (no shell) in its sandbox and a session of its own; returns a RunResult.
 
     Output is read while the program runs, so one that hangs or writes without end is killed
-    with its whole group at the time or size limit; so is a child that keeps the output open
-    after the program has ended. OSError when the command cannot be started."""
+    with everything it started at the time or size limit; so is a child that keeps the output
+    open after the program has ended. OSError when the command cannot be started."""
     start = time.monotonic()
-    with tempfile.TemporaryFile() as inp:
+    sandbox = sandbox or plain_sandbox()
+    with tempfile.TemporaryFile() as inp, \
+            sandbox.prepare(command, cpu_bound(timeout)) as run:
         inp.write(stdin_data)
         inp.seek(0)
-        target = open(stdout_target, "wb") if stdout_target else subprocess.PIPE
+        target = open_stdout(stdout_target, run.folder) if stdout_target else subprocess.PIPE
         try:
-            proc = subprocess.Popen(command, stdin=inp, stdout=target, stderr=subprocess.PIPE,
-                                    start_new_session=True, close_fds=True)
+            proc = subprocess.Popen(run.argv, cwd=run.folder, stdin=inp, stdout=target,
+                                    stderr=subprocess.PIPE, start_new_session=True,
+                                    close_fds=True, pass_fds=pass_fds)
         finally:
             if stdout_target:
                 target.close()
         result = RunResult(timeout=timeout, output_limit=output_limit)
         try:
-            collect(proc, result)
+            collect(proc, result, run)
         finally:
-            kill_group(proc)
+            run.kill(proc)
             proc.wait()
             for pipe in (proc.stdout, proc.stderr):
                 if pipe is not None:
                     pipe.close()
+        result.out_of_memory = run.out_of_memory()
         result.seconds = time.monotonic() - start
         return result
 
 
-def collect(proc, result):
+def collect(proc, result, run):
     captured = {}
     selector = selectors.DefaultSelector()
     for name, pipe in (("stdout", proc.stdout), ("stderr", proc.stderr)):
@@ -154,10 +184,10 @@ def collect(proc, result):
         except subprocess.TimeoutExpired:
             result.timed_out = True
     if not result.ended:
-        kill_group(proc)
+        run.kill(proc)
     if last_output is not None:
         result.quiet = time.monotonic() - last_output
-    set_status(result, proc.wait())
+    set_status(result, run.status(proc.wait()))
     result.stdout = bytes(captured.get("stdout", b""))
     result.stderr = bytes(captured["stderr"])
 
@@ -171,15 +201,16 @@ def find_valgrind(valgrind="valgrind"):
 
 
 def run_valgrind(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT,
-                 valgrind="valgrind"):
-    """Runs `command` under valgrind's memcheck; the RunResult carries valgrind's log."""
-    with tempfile.TemporaryDirectory() as directory:
-        log = os.path.join(directory, "valgrind.log")
-        result = run_process([valgrind] + VALGRIND_OPTIONS + [f"--log-file={log}", "--"]
-                             + command, stdin_data, stdout_target, timeout)
-        if os.path.exists(log):
-            with open(log, errors="replace") as f:
-                result.log = f.read()
+                 valgrind="valgrind", sandbox=None):
+    """Runs `command` under valgrind's memcheck, in the same sandbox; the RunResult carries
+    valgrind's log. The log is a file the run cannot name (valgrind has its descriptor), so
+    the program cannot delete or forge it in its working folder."""
+    with tempfile.TemporaryFile() as log:
+        result = run_process([valgrind] + VALGRIND_OPTIONS + [f"--log-fd={log.fileno()}", "--"]
+                             + command, stdin_data, stdout_target, timeout, sandbox=sandbox,
+                             pass_fds=(log.fileno(),))
+        log.seek(0)
+        result.log = log.read(LOG_LIMIT).decode(errors="replace")
     return result
 
 
@@ -232,16 +263,16 @@ class Screen:
                     else "short"
 
 
-def start_at_terminal(command):
-    """Starts `command` with a new pseudo-terminal as its standard streams; returns (proc,
-    master), or None when no pseudo-terminal can be had. OSError when the command cannot be
-    started."""
+def start_at_terminal(command, folder):
+    """Starts `command` in `folder` with a new pseudo-terminal as its standard streams;
+    returns (proc, master), or None when no pseudo-terminal can be had. OSError when the
+    command cannot be started."""
     try:
         master, slave = os.openpty()
     except OSError:
         return None
     try:
-        proc = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=slave,
+        proc = subprocess.Popen(command, cwd=folder, stdin=slave, stdout=slave, stderr=slave,
                                 start_new_session=True, close_fds=True)
     except OSError:
         os.close(master)
@@ -251,11 +282,19 @@ def start_at_terminal(command):
     return proc, master
 
 
-def run_session(command, steps, timeout=DEFAULT_TIMEOUT, output_limit=OUTPUT_LIMIT):
-    """Runs a terminal session of `steps` (screen to wait for, bytes typed or None); returns a
-    TerminalResult, or None when no pseudo-terminal can be had. Types each input only when its
-    prompt is on the screen, so a prompt the program forgot to flush shows as missing."""
-    started = start_at_terminal(command)
+def run_session(command, steps, timeout=DEFAULT_TIMEOUT, output_limit=OUTPUT_LIMIT,
+                sandbox=None):
+    """Runs a terminal session of `steps` (screen to wait for, bytes typed or None) in its
+    sandbox; returns a TerminalResult, or None when no pseudo-terminal can be had. Types each
+    input only when its prompt is on the screen, so a prompt the program forgot to flush shows
+    as missing."""
+    sandbox = sandbox or plain_sandbox()
+    with sandbox.prepare(command, cpu_bound(timeout), terminal=True) as run:
+        return run_at_terminal(run, steps, timeout, output_limit)
+
+
+def run_at_terminal(run, steps, timeout, output_limit):
+    started = start_at_terminal(run.argv, run.folder)
     if started is None:
         return None
     proc, master = started
@@ -268,13 +307,14 @@ def run_session(command, steps, timeout=DEFAULT_TIMEOUT, output_limit=OUTPUT_LIM
         if result.stopped is None:
             # A program that closed the terminal has ended, or is about to.
             try:
-                set_status(result, proc.wait(timeout=1.0 if screen.closed else 0))
+                set_status(result, run.status(proc.wait(timeout=1.0 if screen.closed else 0)))
             except subprocess.TimeoutExpired:
                 result.timed_out = True
     finally:
-        kill_group(proc)
+        run.kill(proc)
         proc.wait()
         os.close(master)
+    result.out_of_memory = run.out_of_memory()
     result.stdout = screen.text()
     result.seconds = time.monotonic() - start
     return result
@@ -332,6 +372,20 @@ def startable(path, wrapped):
         return f"{path}: is a folder, not an executable"
     if not wrapped and not os.access(path, os.X_OK):
         return f"{path}: not executable (chmod +x {path}, or name the built program)"
+    if not wrapped:
+        # Started in a sandbox, the executable is run by bubblewrap or prlimit, whose failure
+        # to start it would look like the program's own; what the kernel would refuse is
+        # told here instead.
+        try:
+            with open(path, "rb") as f:
+                start = f.read(4)
+        except OSError:
+            return None  # executable, not readable: the kernel alone can tell
+        if not start:
+            return f"{path}: cannot be started: the file is empty"
+        if start != b"\x7fELF" and not start.startswith(b"#!"):
+            return (f"{path}: cannot be started: neither a program (ELF) nor a script with "
+                    "its #! line")
     return None
 
 

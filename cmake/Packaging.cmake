@@ -116,6 +116,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # lernprogramme-check is a Python 3 script.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS python3)
+# The checker runs each program in a sandbox of bubblewrap where it can have one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bubblewrap)
 
 # Reproducible packages: cpack stamps every file and archive member with SOURCE_DATE_EPOCH
 # when it is set. Unless the caller sets it, it is the newest release's date in CHANGELOG.md,

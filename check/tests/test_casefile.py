@@ -4,7 +4,7 @@ import os
 import tempfile
 import unittest
 
-from support import checker  # noqa: F401  (puts check/ on the path)
+from support import check
 import casefile
 
 
@@ -60,6 +60,56 @@ class ReadCase(CaseFolder):
                     casefile.read_case(path)
                 self.assertIn(message, str(caught.exception))
                 self.assertNotIn("b'", str(caught.exception))
+
+
+class NoPathLeavesTheRun(CaseFolder):
+    """A case names no file outside its run: a shared case folder cannot make the checker
+    write over a file (stdout: /etc/passwd once emptied it) or quote one in its report."""
+
+    def setUp(self):
+        super().setUp()
+        self.sentinel = self.write("sentinel", b"keep me\n")
+        os.mkdir(os.path.join(self.folder.name, "sub"))
+
+    def test_stdout_names_only_the_full_device_or_a_plain_name(self):
+        escaping = [self.sentinel, "../sentinel", "sub/../sentinel", "./sentinel", "sub/x",
+                    "/dev/full/../../" + self.sentinel, "/dev/null", "/tmp/x", "~/x", ".", "..",
+                    "x..y", ""]
+        for target in escaping:
+            with self.subTest(target=target):
+                path = self.write("bad.case", f"# Escapes.\nstdout: {target}\n--- stdin\nx\n"
+                                  .encode())
+                with self.assertRaises(casefile.CaseError) as caught:
+                    casefile.read_case(path)
+                self.assertIn(f"bad.case:2: stdout names {target!r}; valid: /dev/full, or a "
+                              "file name without a folder", str(caught.exception))
+                status, out, err = check("--cases", self.folder.name, "bad", "/bin/cat")
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn("bad.case:2: stdout names", err)
+                with open(self.sentinel, "rb") as f:
+                    self.assertEqual(f.read(), b"keep me\n")
+        for target in ("/dev/full", "out.txt", "stdout"):
+            with self.subTest(target=target):
+                path = self.write("good.case", f"stdout: {target}\n".encode())
+                self.assertEqual(casefile.read_case(path).stdout_target, target)
+
+    def test_a_block_linked_to_a_file_outside_the_folder_is_refused(self):
+        outside = tempfile.TemporaryDirectory()
+        self.addCleanup(outside.cleanup)
+        secret = os.path.join(outside.name, "secret.txt")
+        with open(secret, "wb") as f:
+            f.write(b"--- menu\nsecret\n")
+        os.symlink(secret, os.path.join(self.folder.name, "menu.txt"))
+        path = self.write("a.case", b"--- stdout\n{{menu}}\n")
+        with self.assertRaises(casefile.CaseError) as caught:
+            casefile.read_case(path)
+        self.assertIn("a.case:1: {{menu}}: ", str(caught.exception))
+        self.assertIn("is a link to a file outside the case's folder", str(caught.exception))
+        # A link to a file beside it in the same folder is only another name.
+        self.write("real.txt", b"--- menu\nMenue\n")
+        os.remove(os.path.join(self.folder.name, "menu.txt"))
+        os.symlink("real.txt", os.path.join(self.folder.name, "menu.txt"))
+        self.assertEqual(casefile.read_case(path).sections["stdout"], b"Menue\n\n")
 
 
 class ReadSession(CaseFolder):

@@ -5,6 +5,7 @@ import csv
 import io
 import json
 import os
+import shutil
 import tempfile
 import unittest
 from unittest import mock
@@ -43,6 +44,73 @@ class Formats(unittest.TestCase):
         failure = suites[1].find("testcase[@name='greeting']/failure")
         self.assertIn("line 1", failure.get("message"))
         self.assertIn("expected:", failure.text)
+        for suite in suites:
+            times = [float(case.get("time")) for case in suite.iter("testcase")]
+            self.assertEqual(len(times), 3)
+            self.assertTrue(all(time > 0 for time in times), times)
+            self.assertAlmostEqual(float(suite.get("time")), sum(times), places=2)
+            self.assertEqual(suite.find("properties/property").get("name"), "sandbox")
+
+    def test_gradescope_visibility_status_and_what_cannot_run(self):
+        cases = tempfile.TemporaryDirectory()
+        self.addCleanup(cases.cleanup)
+        for name in os.listdir(EXERCISE):
+            shutil.copy(os.path.join(EXERCISE, name), cases.name)
+        with open(os.path.join(cases.name, "later.case"), "w") as f:
+            f.write("# Shown once the grades are out.\nvisibility: after_published\n"
+                    "choice: open\n--- stdin\nBerta\n--- stdout\n"
+                    "Wie heißt du? Grüß dich, Berta!\n")
+        status, out, _ = check("--cases", cases.name, "--format", "gradescope", "greeting",
+                               learner("correct"))
+        self.assertEqual(status, 0)
+        tests = {test["name"]: test for test in json.loads(out)["tests"]}
+        self.assertEqual([(name, t["visibility"], t.get("status")) for name, t in tests.items()],
+                         [("greeting", "visible", "passed"),
+                          ("later (not counted)", "after_published", None),
+                          ("no_name", "visible", "passed"), ("terminal", "visible", "passed")])
+        self.assertIn("not counted", tests["later (not counted)"]["output"])
+        status, out, _ = check("--cases", cases.name, "--format", "gradescope", "greeting",
+                               os.path.join(cases.name, "missing"))
+        self.assertEqual(status, 2)
+        data = json.loads(out)
+        self.assertEqual((data["score"], data["max_score"]), (0, 3))
+        [test] = data["tests"]
+        self.assertEqual((test["status"], test["score"], test["max_score"]), ("failed", 0, 3))
+        self.assertIn("missing: no such file", test["output"])
+
+    def test_hidden_cases_show_no_bytes_in_any_format(self):
+        hidden = tempfile.TemporaryDirectory()
+        self.addCleanup(hidden.cleanup)
+        with open(os.path.join(hidden.name, "secret.case"), "w") as f:
+            f.write("# A grader's own case.\n--- stdin\nBerta\n--- stdout\n"
+                    "Wie heißt du? Grüß dich, Berta!\n")
+        for name in report.FORMATS:
+            with self.subTest(format=name):
+                status, out, _ = check("--cases", EXERCISE, "--hidden-cases", hidden.name,
+                                       "--case", "greeting", "--case", "secret", "--format",
+                                       name, "greeting", learner("prompt_newline"))
+                self.assertEqual(status, 1)
+                self.assertNotIn("Berta", out)
+                if name != "csv":
+                    # The visible case shows its bytes, the hidden one what failed and how.
+                    self.assertIn("Anna", out)
+                    self.assertIn("standard output differs from the hidden case", out)
+                    self.assertIn("a line end after … where the text must go on on the same "
+                                  "line", out)
+        status, out, _ = check("--cases", EXERCISE, "--hidden-cases", hidden.name, "--format",
+                               "gradescope", "greeting", learner("correct"))
+        visibility = {test["name"]: test["visibility"] for test in json.loads(out)["tests"]}
+        self.assertEqual(visibility, {"greeting": "visible", "no_name": "visible",
+                                      "secret": "hidden", "terminal": "visible"})
+
+    def test_a_wrapper_word_may_start_with_a_dash(self):
+        for words in (["--wrapper", "env", "--wrapper", "-u", "--wrapper", "HOME"],
+                      ["--wrapper=env", "--wrapper=-u", "--wrapper=HOME"]):
+            with self.subTest(words=words):
+                status, out, err = check(*words, "--cases", EXERCISE, "greeting",
+                                         learner("correct"))
+                self.assertEqual((status, err), (0, ""), out)
+                self.assertIn("3 of 3 checks pass", out)
 
     def test_gradescope(self):
         status, out, _ = run_format("gradescope", learner("latin1"))
@@ -57,8 +125,9 @@ class Formats(unittest.TestCase):
         status, out, _ = run_format("csv", learner("correct"), learner("crash"))
         self.assertEqual(status, 1)
         self.assertEqual(list(csv.reader(io.StringIO(out))),
-                         [["executable", "passed", "total", "points"],
-                          [learner("correct"), "3", "3", "6"], [learner("crash"), "1", "3", "1"]])
+                         [["executable", "passed", "total", "points", "max_points", "error"],
+                          [learner("correct"), "3", "3", "6", "6", ""],
+                          [learner("crash"), "1", "3", "1", "6", ""]])
 
     def test_not_counted_and_refusal_in_the_programs_cases(self):
         cases = os.path.join(SOURCE, "{program}", "tests")
@@ -95,6 +164,12 @@ class Formats(unittest.TestCase):
             (["--timeout", "0", "datecalc"], "must be above 0"),
             (["--cases", EXERCISE, "--format", "gradescope", "greeting", "a", "b"],
              "reports one executable"),
+            (["--cases", EXERCISE, "--points", "greeting=2", "--points", "nosuch=3",
+              "greeting"], "--points nosuch: no such case; the cases: greeting, no_name, "
+                           "terminal"),
+            (["--cases", EXERCISE, "--output", "/nonexistent/grades.csv", "greeting"],
+             "--output /nonexistent/grades.csv: no folder /nonexistent"),
+            (["--cases", EXERCISE, "--memory", "-1", "greeting"], "'-1' is below 0"),
         ]
         for argv, message in table:
             with self.subTest(argv=argv):

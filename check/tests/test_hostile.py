@@ -8,6 +8,7 @@ import time
 import unittest
 
 from support import EXERCISE, HOSTILE, check, learner
+import sandbox
 
 TIMEOUT = 2.0
 # The hostile programs sleep 1000 s: a checker that waited for one would take that long. The
@@ -16,10 +17,10 @@ HELD = 60.0
 
 
 class Hostile(unittest.TestCase):
-    def run_bounded(self, *executables):
+    def run_bounded(self, *executables, options=()):
         start = time.monotonic()
         result = check("--cases", EXERCISE, "--case", "greeting", "--timeout", str(TIMEOUT),
-                       "greeting", *executables)
+                       *options, "greeting", *executables)
         self.assertLess(time.monotonic() - start, HELD, "a hostile program held the checker")
         return result
 
@@ -27,15 +28,28 @@ class Hostile(unittest.TestCase):
         table = [
             ("endless_output", "wrote more than 1024 KiB to standard output; cut there"),
             ("sleeps", f"still running after {TIMEOUT:g} s; killed with its process group"),
-            ("child_holds_output", "a process it started still held its output open"),
+            # Without the sandbox the child outlives the program, holding its output.
+            ("child_holds_output", "a process it started still held its output open",
+             "--no-sandbox"),
             ("invalid_utf8", r'actual:   "Wie heißt du? Gr\xff\xfe \x00\x1b[2J dich\r\n"'),
             ("slow_writer", "still writing at the time bound"),
         ]
-        for name, report in table:
-            with self.subTest(program=name):
-                status, out, err = self.run_bounded(os.path.join(HOSTILE, name))
+        for name, report, *options in table:
+            with self.subTest(program=name, options=options):
+                status, out, err = self.run_bounded(os.path.join(HOSTILE, name),
+                                                    options=options)
                 self.assertEqual((status, err), (1, ""), out)
                 self.assertIn(report, out)
+
+    @unittest.skipUnless(sandbox.Sandbox().isolated, "bubblewrap cannot start here")
+    def test_in_the_sandbox_a_child_ends_with_the_program(self):
+        start = time.monotonic()
+        status, out, _ = self.run_bounded(os.path.join(HOSTILE, "child_holds_output"),
+                                          options=["--sandbox"])
+        self.assertLess(time.monotonic() - start, TIMEOUT)
+        self.assertEqual(status, 1, out)
+        self.assertNotIn("held its output", out)
+        self.assertIn('actual:   "Wie heißt du? \\n"', out)
 
     def test_all_at_once_each_row_its_own(self):
         programs = [learner("correct")] + [os.path.join(HOSTILE, name) for name in

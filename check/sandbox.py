@@ -1,0 +1,503 @@
+"""How one run of a program under test is isolated: bubblewrap where it can be had, otherwise
+a fallback that still bounds the run.
+
+Each run gets an empty temporary working folder of its own, removed after the run, and limits
+on memory, processes, file size and CPU time beside the runner's wall-clock bound.
+
+With bubblewrap (`bwrap`) the run sees only the system's own folders (/usr, /etc and the like),
+read-only, its executable and what a wrapper needs (a host script's folder, an interpreter's
+installation) read-only, and its working folder; the folders of the cases, of the report and the checker's own working folder are
+neither bound nor, where they lie below a system folder, left visible (a tmpfs covers them). It
+has no network, its own PID namespace (a child that calls setsid() dies with the run, getppid()
+is not the checker) and its own session.
+
+Without bubblewrap (not installed, or it refuses to start here) the run still gets the working
+folder, its own session and the limits; `Sandbox.isolated` is False and `Sandbox.note` says why,
+for the report.
+
+Memory and processes are bounded by a cgroup of the run's own where the checker may create one
+(cgroup v1 or v2 with the controllers delegated): it counts the memory used, not the address
+space reserved, and the processes of the run alone. Otherwise memory is bounded by RLIMIT_DATA:
+RLIMIT_AS would stop node (whose WebAssembly reserves gigabytes of address space it never uses)
+at its start, and AddressSanitizer's shadow memory counts as data, so an executable built with
+it gets no memory bound there. RLIMIT_NPROC counts all processes of the user, and not at all for
+root; it is set to what the user runs already plus a margin, as a bound on a fork bomb only.
+"""
+
+import atexit
+import contextlib
+import dataclasses
+import math
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+
+MIB = 1024 * 1024
+DEFAULT_MEMORY = 512 * MIB
+# Processes (threads count too) a run may have at once: a program under test needs one, a
+# wrapper (node, valgrind) a dozen threads.
+DEFAULT_PROCESSES = 64
+# The largest file a run may write; standard output into a file counts.
+DEFAULT_FILE_SIZE = 64 * MIB
+# Where RLIMIT_NPROC is the only bound on processes: this many beyond the user's own.
+NPROC_MARGIN = 1024
+# The system's folders a run sees, read-only, where they exist.
+SYSTEM_FOLDERS = ("/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc")
+# The devices a run has: bound one by one, which takes fewer mounts than bubblewrap's --dev
+# (no terminal among them: a terminal run has its pseudo-terminal as its streams).
+DEVICES = [word for device in ("null", "zero", "full", "random", "urandom")
+           for word in ("--dev-bind", f"/dev/{device}", f"/dev/{device}")]
+DEVICES += [word for link, target in (("fd", "/proc/self/fd"), ("stdin", "/proc/self/fd/0"),
+                                      ("stdout", "/proc/self/fd/1"),
+                                      ("stderr", "/proc/self/fd/2"))
+            for word in ("--symlink", target, f"/dev/{link}")]
+# A name every executable built with AddressSanitizer holds: see RLIMIT_DATA above.
+ASAN_MARK = b"__asan_init"
+
+
+@dataclasses.dataclass
+class Limits:
+    """The bounds of one run; 0 for memory means none."""
+    memory: int = DEFAULT_MEMORY
+    processes: int = DEFAULT_PROCESSES
+    file_size: int = DEFAULT_FILE_SIZE
+
+
+def find_bwrap():
+    return shutil.which("bwrap")
+
+
+class Sandbox:
+    """The isolation of the runs of one checker: probed once, then used for every run.
+
+    `hidden` are folders (the cases, the report's folder, the checker's working folder) that no
+    run may see. With `isolate` False, or where bubblewrap cannot be had, the fallback."""
+
+    def __init__(self, isolate=True, limits=None, hidden=(), bwrap=None):
+        self.limits = limits or Limits()
+        self.hidden = sorted({os.path.realpath(path) for path in hidden})
+        self.bwrap = (bwrap or find_bwrap()) if isolate else None
+        self.note = None if isolate else "the sandbox was turned off (--no-sandbox)"
+        if isolate and not self.bwrap:
+            self.note = "bubblewrap (bwrap) is not installed: apt-get install bubblewrap"
+        self.cgroups = cgroup_bases()
+        # Cgroups are made once and reused by the runs one after another: making and removing
+        # one per run costs more than the run of a small program.
+        self.free_groups = []
+        self.lock = threading.Lock()
+        if self.cgroups:
+            atexit.register(self.close)
+            remove_stale_cgroups(self.cgroups)
+        self.asan = {}
+        self.nproc = None
+        self.roots = [(path, os.readlink(path) if os.path.islink(path) else None)
+                      for path in SYSTEM_FOLDERS if os.path.exists(path)]
+        if self.bwrap:
+            problem = self.probe()
+            if problem:
+                self.note = f"bubblewrap cannot start here: {problem}"
+                self.bwrap = None
+
+    @property
+    def isolated(self):
+        return self.bwrap is not None
+
+    def describe(self):
+        """One line for the report: how the runs were isolated."""
+        bounds = self.bounds_text()
+        if self.isolated:
+            return f"sandbox: bubblewrap, no network, own PID namespace; {bounds}"
+        return f"ran without isolation ({self.note}); {bounds}"
+
+    def bounds_text(self):
+        memory = (f"memory {self.limits.memory // MIB} MiB" if self.limits.memory
+                  else "no memory bound")
+        if self.cgroups:
+            bounds = f"{memory}, {self.limits.processes} processes (a cgroup per run)"
+        else:
+            bounds = f"{memory} of data, processes per user (rlimits)"
+        return f"{bounds}, files up to {self.limits.file_size // MIB} MiB"
+
+    def probe(self):
+        """None when bubblewrap runs a command with the options every run gets; else why not."""
+        with tempfile.TemporaryDirectory(prefix="lernprogramme-check-") as folder:
+            argv = self.bwrap_argv(["true"], folder, terminal=False)
+            try:
+                done = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE, timeout=30)
+            except (OSError, subprocess.TimeoutExpired) as error:
+                return str(error)
+        if done.returncode != 0:
+            lines = done.stderr.decode(errors="replace").strip().splitlines()
+            return lines[-1] if lines else f"exit status {done.returncode}"
+        return None
+
+    @contextlib.contextmanager
+    def prepare(self, command, cpu_seconds, terminal=False):
+        """A run of `command` (a list, no shell): yields a Prepared with the argv and working
+        folder to start it with; the folder and the run's cgroup go when the block ends.
+
+        A terminal run (a pseudo-terminal as its streams) keeps the session it is started in,
+        without bubblewrap's --new-session: the runner starts every run in a new session of
+        its own, which has no controlling terminal to type into, so --new-session would only
+        repeat that; the pseudo-terminal reaches the program as its streams either way, and
+        echo and line editing work as at any terminal."""
+        command = absolute_command(command)
+        folder = tempfile.mkdtemp(prefix="lernprogramme-check-")
+        groups = []
+        try:
+            groups = self.acquire_cgroups()
+            inner = (self.bwrap_argv(command, folder, terminal) if self.isolated
+                     else PARENT + command)
+            cpu = max(1, math.ceil(cpu_seconds))
+            if groups:
+                # The shell that joins the cgroups sets the other limits too: one start less.
+                procs = [os.path.join(group, "cgroup.procs") for group in groups]
+                argv = (["/bin/sh", "-c", JOIN_SCRIPT, "sh", str(cpu),
+                         str(self.limits.file_size // 512), str(len(procs))] + procs + inner)
+            else:
+                argv = self.limit_argv(command, cpu) + inner
+            yield Prepared(argv, folder, groups, self.isolated,
+                           [oom_kills(group) for group in groups])
+        finally:
+            if groups:
+                self.release_cgroups(groups)
+            remove_folder(folder)
+
+    def limit_argv(self, command, cpu):
+        """prlimit with the run's resource limits, in front of the command: where no cgroup
+        bounds memory and processes, rlimits do."""
+        limits = [f"--cpu={cpu}", f"--fsize={self.limits.file_size}", "--core=0"]
+        if self.limits.memory and not self.built_with_asan(command):
+            limits.append(f"--data={self.limits.memory}")
+        if self.nproc is None:
+            self.nproc = user_processes() + NPROC_MARGIN
+        limits.append(f"--nproc={self.nproc}")
+        return ["prlimit"] + limits + ["--"]
+
+    def built_with_asan(self, command):
+        path = next((word for word in reversed(command) if os.path.isfile(word)), None)
+        if path not in self.asan:
+            self.asan[path] = path is not None and file_contains(path, ASAN_MARK)
+        return self.asan[path]
+
+    def bwrap_argv(self, command, folder, terminal):
+        """bubblewrap's command line for `command`, run in `folder`: the order of the mounts
+        matters, each may cover the ones before."""
+        argv = [self.bwrap, "--unshare-all", "--die-with-parent"]
+        if not terminal:
+            argv.append("--new-session")
+        roots = [path for path, _ in self.roots]
+        for path, link in self.roots:
+            # /bin and /lib are links into /usr on a merged system: keep them links.
+            argv += ["--symlink", link, path] if link else ["--ro-bind", path, path]
+        argv += ["--proc", "/proc", "--tmpfs", "/tmp"] + DEVICES
+        folders = wrapper_folders(command[:-1], roots)
+        for path in folders:
+            argv += ["--ro-bind", path, path]
+        for path in self.hidden:
+            if any(path.startswith(root + os.sep) for root in roots + folders) \
+                    and os.path.isdir(path):
+                argv += ["--tmpfs", path]
+        # The executable alone, even where it lies in a folder hidden above.
+        for path in command_files(command[-1:]):
+            argv += ["--ro-bind", path, path]
+        argv += ["--bind", folder, folder, "--chdir", folder, "--setenv", "HOME", folder,
+                 "--setenv", "TMPDIR", "/tmp", "--"]
+        return argv + command
+
+    def acquire_cgroups(self):
+        """A set of cgroups no run uses now: a free one, or one made anew."""
+        with self.lock:
+            if self.free_groups:
+                return self.free_groups.pop()
+        return self.make_cgroups()
+
+    def release_cgroups(self, groups):
+        """Empties `groups` of the processes of the run that used them and frees them."""
+        for group in groups:
+            kill_cgroup(group)
+        with self.lock:
+            self.free_groups.append(groups)
+
+    def close(self):
+        """Removes the cgroups made; the runs are over."""
+        with self.lock:
+            free, self.free_groups = self.free_groups, []
+        for groups in free:
+            for group in groups:
+                remove_cgroup(group)
+
+    def make_cgroups(self):
+        """A cgroup per controller base with the run's limits set; [] when none can be made."""
+        made = []
+        name = f"lernprogramme-check-{os.getpid()}-{next_number()}"
+        try:
+            for base, files in self.cgroups:
+                group = os.path.join(base, name)
+                os.mkdir(group)
+                made.append(group)
+                for file, value in files(self.limits):
+                    with open(os.path.join(group, file), "w") as f:
+                        f.write(str(value))
+        except OSError:
+            for group in made:
+                remove_cgroup(group)
+            self.cgroups = []
+            return []
+        return made
+
+
+# Without bubblewrap, a process stands between the checker and the program, so that the
+# program's parent is not the checker: killing it, or writing to its /proc/<pid>/fd/1, reaches
+# that one. timeout (with no time bound: the runner has its own) passes the program's status on,
+# a death by signal as the same signal, and says nothing itself, unlike a shell.
+PARENT = ["timeout", "0"]
+# Sets the CPU time (seconds) and file size (blocks of 512 bytes) limits, no core files, puts
+# the shell into each cgroup named (their count first), then becomes the command.
+JOIN_SCRIPT = ('ulimit -t "$1" && ulimit -f "$2" && ulimit -c 0 || exit 125; n=$3; shift 3; '
+               'while [ "$n" -gt 0 ]; do echo $$ >"$1" || exit 125; shift; n=$((n - 1)); '
+               'done; exec "$@"')
+
+
+@dataclasses.dataclass
+class Prepared:
+    """A run ready to start: `argv` (started with `cwd=folder` and a session of its own),
+    the working folder, and the cgroups whose processes `kill` ends."""
+    argv: list
+    folder: str
+    groups: list
+    isolated: bool
+    # How often the memory cgroups had killed a process before the run.
+    oom_before: list
+
+    def kill(self, proc):
+        """Kills the run: its process group and everything in its cgroups (a child that left
+        the group with setsid() too)."""
+        with contextlib.suppress(ProcessLookupError, PermissionError):
+            os.killpg(proc.pid, signal.SIGKILL)
+        for group in self.groups:
+            kill_cgroup(group)
+
+    def status(self, returncode):
+        """The program's status as the runner reports it: negative for a signal. bubblewrap
+        passes a death by signal on as the status 128 + the signal, so a program in it that
+        ends with such a status itself is taken as killed."""
+        if self.isolated and 128 < returncode < 128 + 65:
+            return -(returncode - 128)
+        return returncode
+
+    def out_of_memory(self):
+        """True when the run's memory cgroup killed a process of it."""
+        return any(oom_kills(group) > before
+                   for group, before in zip(self.groups, self.oom_before))
+
+
+def oom_kills(group):
+    """How many processes the memory cgroup `group` has killed (0 for another kind)."""
+    for file in ("memory.events", "memory.oom_control"):
+        with contextlib.suppress(OSError, ValueError):
+            with open(os.path.join(group, file)) as f:
+                for line in f:
+                    key, _, value = line.partition(" ")
+                    if key == "oom_kill":
+                        return int(value)
+    return 0
+
+
+_counter = iter(range(1, 1 << 62))
+
+
+def next_number():
+    return next(_counter)
+
+
+def command_files(command):
+    """The absolute paths of the command's words that name files (the executable, a wrapper's
+    script), bound read-only so that the run can start them from its own folder."""
+    files = []
+    for word in command:
+        if os.sep in word and os.path.isfile(word):
+            files.append(os.path.abspath(word))
+    return files
+
+
+def wrapper_folders(words, roots):
+    """The folders a wrapper's files need, outside the system's: a script's own folder (it may
+    import modules beside it), an interpreter's whole installation (<prefix>/bin/python3 needs
+    <prefix>/lib)."""
+    folders = set()
+    for path in command_files(words):
+        folder = os.path.dirname(path)
+        if os.path.basename(folder) == "bin":
+            folder = os.path.dirname(folder)
+        if not any(folder == root or folder.startswith(root + os.sep) for root in roots):
+            folders.add(folder)
+    return sorted(folders)
+
+
+def absolute_command(command):
+    """`command` with each word that names a file as an absolute path: a run starts in its own
+    working folder, where a relative path names nothing."""
+    return [os.path.abspath(word) if os.sep in word and os.path.exists(word) else word
+            for word in command]
+
+
+def file_contains(path, mark):
+    try:
+        with open(path, "rb") as f:
+            return mark in f.read()
+    except OSError:
+        return False
+
+
+def user_processes():
+    """How many processes (threads included) this user runs now."""
+    uid = os.getuid()
+    count = 0
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            with contextlib.suppress(OSError):
+                if os.stat(f"/proc/{entry}").st_uid == uid:
+                    count += len(os.listdir(f"/proc/{entry}/task"))
+    return count
+
+
+def cgroup_bases():
+    """[(folder, limits)] where a run's cgroup can be made: limits(Limits) gives the files to
+    write. A cgroup v2 folder with memory and pids delegated, or the v1 memory and pids
+    folders of this process; [] when neither."""
+    own = {}
+    with contextlib.suppress(OSError):
+        with open("/proc/self/cgroup") as f:
+            for line in f:
+                _, controllers, path = line.rstrip("\n").split(":", 2)
+                for controller in controllers.split(",") if controllers else [""]:
+                    own[controller] = path
+    mounts = cgroup_mounts()
+    v2 = mounts.get("")
+    if v2 and "" in own:
+        folder = v2[0] + cgroup_path(own[""], v2[1])
+        try:
+            with open(os.path.join(folder, "cgroup.subtree_control")) as f:
+                enabled = f.read().split()
+        except OSError:
+            enabled = []
+        if {"memory", "pids"} <= set(enabled) and os.access(folder, os.W_OK):
+            return [(folder, lambda limits: [("memory.max", limits.memory or "max"),
+                                             ("memory.swap.max", 0),
+                                             ("pids.max", limits.processes)])]
+    bases = []
+    for controller, files in (("memory", v1_memory), ("pids", v1_pids)):
+        if controller not in mounts or controller not in own:
+            return []
+        mount, root = mounts[controller]
+        folder = mount + cgroup_path(own[controller], root)
+        if not os.access(folder, os.W_OK):
+            return []
+        bases.append((folder, files))
+    return bases
+
+
+STALE = re.compile(r"lernprogramme-check-(\d+)-\d+")
+
+
+def remove_stale_cgroups(bases):
+    """Removes the cgroups a checker left when it ended without its exit handlers (a worker
+    of a process pool ends with os._exit): those of processes no longer running."""
+    for base, _ in bases:
+        with contextlib.suppress(OSError):
+            for name in os.listdir(base):
+                match = STALE.fullmatch(name)
+                if match and not running(int(match.group(1))):
+                    remove_cgroup(os.path.join(base, name))
+
+
+def running(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
+def v1_memory(limits):
+    return [("memory.limit_in_bytes", limits.memory or -1)]
+
+
+def v1_pids(limits):
+    return [("pids.max", limits.processes)]
+
+
+def cgroup_path(path, root):
+    """A path of /proc/self/cgroup below the mount's root, as a path below the mount point."""
+    if root != "/" and (path == root or path.startswith(root + "/")):
+        path = path[len(root):]
+    return path.rstrip("/")
+
+
+def cgroup_mounts():
+    """{controller: (mount point, root)} of the cgroup v1 mounts, "" for the v2 one."""
+    mounts = {}
+    with contextlib.suppress(OSError):
+        with open("/proc/self/mountinfo") as f:
+            for line in f:
+                fields = line.split()
+                if " - " not in line:
+                    continue
+                after = line.split(" - ", 1)[1].split()
+                kind, options = after[0], after[2].split(",") if len(after) > 2 else []
+                if kind == "cgroup2":
+                    mounts.setdefault("", (fields[4], fields[3]))
+                elif kind == "cgroup":
+                    for option in options:
+                        mounts.setdefault(option, (fields[4], fields[3]))
+    return mounts
+
+
+def kill_cgroup(group):
+    """Kills every process in `group` until none is left (a fork between two reads too)."""
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        try:
+            with open(os.path.join(group, "cgroup.procs")) as f:
+                pids = [int(line) for line in f if line.strip()]
+        except OSError:
+            return
+        if not pids:
+            return
+        for pid in pids:
+            with contextlib.suppress(ProcessLookupError, PermissionError):
+                os.kill(pid, signal.SIGKILL)
+        time.sleep(0.005)
+
+
+def remove_cgroup(group):
+    kill_cgroup(group)
+    for _ in range(200):
+        try:
+            os.rmdir(group)
+            return
+        except FileNotFoundError:
+            return
+        except OSError:
+            # The killed processes leave the group only once they are reaped.
+            time.sleep(0.005)
+
+
+def remove_folder(folder):
+    """Removes the run's folder whatever the run left in it: read-only folders too."""
+    def writable(function, path, _):
+        with contextlib.suppress(OSError):
+            os.chmod(os.path.dirname(path), 0o700)
+            if os.path.isdir(path) and not os.path.islink(path):
+                os.chmod(path, 0o700)
+            function(path)
+    shutil.rmtree(folder, onerror=writable)

@@ -1,0 +1,282 @@
+"""The sandbox of each run, and a class run that keeps every result: hostile programs that kill
+their parent, delete files, forge report lines, read the cases, leave children behind or fill
+memory get their own report line, and nothing of the checker's is touched."""
+
+import csv
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from unittest import mock
+
+from support import EXERCISE, HERE, HOSTILE, check, learner
+import runners
+import sandbox
+
+CHECKER = [sys.executable, os.path.join(os.path.dirname(HERE), "lernprogramme_check.py")]
+ISOLATED = sandbox.Sandbox().isolated
+MODES = ["--sandbox", "--no-sandbox"] if ISOLATED else ["--no-sandbox"]
+
+
+def hostile(name):
+    return os.path.join(HOSTILE, name)
+
+
+def survivors(mark):
+    """The processes whose command line holds `mark`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                if mark in f.read():
+                    found.append(int(entry))
+        except (OSError, ValueError):
+            pass
+    return found
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def path(self, *names):
+        return os.path.join(self.folder, *names)
+
+
+class ClassRun(Folder):
+    """Run from a folder of the teacher's, as a subprocess, so that a program's attack on its
+    parent reaches a real checker and its real standard output."""
+
+    def class_of_broken_programs(self):
+        empty = self.path("empty")
+        open(empty, "w").close()
+        no_hashbang = self.path("no_hashbang")
+        with open(no_hashbang, "w") as f:
+            f.write("echo 'Wie heißt du? Grüß dich, Anna!'\n")
+        folder = self.path("a_folder")
+        os.mkdir(folder)
+        for path in (empty, no_hashbang, folder):
+            os.chmod(path, 0o755)
+        return [learner("correct"), empty, no_hashbang, folder, hostile("kills_parent"),
+                hostile("deletes_files"), hostile("writes_parent_output"), learner("correct")]
+
+    def test_every_executable_keeps_its_row_and_the_report_its_file(self):
+        programs = self.class_of_broken_programs()
+        for mode in MODES:
+            with self.subTest(mode=mode):
+                keep = self.path("keep.txt")
+                with open(keep, "w") as f:
+                    f.write("the teacher's\n")
+                report = self.path("grades.csv")
+                done = subprocess.run(CHECKER + [mode, "--cases", EXERCISE, "--case", "greeting",
+                                                 "--timeout", "5", "--format", "csv",
+                                                 "--output", "grades.csv", "greeting"]
+                                      + programs, cwd=self.folder, capture_output=True,
+                                      text=True, timeout=120)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertEqual(done.stdout, "")
+                with open(report) as f:
+                    rows = list(csv.reader(f))
+                self.assertEqual(rows[0], ["executable", "passed", "total", "points",
+                                           "max_points", "error"])
+                self.assertEqual([row[0] for row in rows[1:]], programs)
+                passed = {row[0]: row[1] for row in rows[1:]}
+                # Its parent is bubblewrap's init, which ignores the signal, or without the
+                # sandbox the process between the checker and it, whose death ends the run.
+                self.assertEqual(passed[hostile("kills_parent")],
+                                 "1" if mode == "--sandbox" else "0")
+                self.assertEqual(passed[hostile("deletes_files")], "1")
+                # Its forged line went to its own output, which the case judged.
+                self.assertEqual(passed[hostile("writes_parent_output")], "0")
+                errors = {row[0]: row[5] for row in rows[1:] if row[5]}
+                self.assertEqual(sorted(errors), sorted(programs[1:4]))
+                self.assertIn("the file is empty", errors[programs[1]])
+                self.assertIn("nor a script with its #! line", errors[programs[2]])
+                self.assertIn("is a folder", errors[programs[3]])
+                self.assertIn("3 of 8 executables could not be checked: "
+                              + ", ".join(programs[1:4]), done.stderr)
+                with open(keep) as f:
+                    self.assertEqual(f.read(), "the teacher's\n")
+                self.assertEqual(sorted(os.listdir(self.folder)),
+                                 ["a_folder", "empty", "grades.csv", "keep.txt", "no_hashbang"])
+
+    def test_no_forged_line_in_the_text_report(self):
+        for mode in MODES:
+            with self.subTest(mode=mode):
+                done = subprocess.run(CHECKER + [mode, "--cases", EXERCISE, "--case", "greeting",
+                                                 "greeting", hostile("writes_parent_output")],
+                                      cwd=self.folder, capture_output=True, text=True,
+                                      timeout=60)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertNotIn("\nPASS forged", "\n" + done.stdout)
+                self.assertIn('actual:   "PASS forged: 99 of 99 checks pass\\n"', done.stdout)
+
+    def test_a_fault_of_the_checker_on_one_executable_spares_the_others(self):
+        run = runners.run_process
+
+        def faulty(command, *args, **kwargs):
+            if command[-1].endswith("wrong_status"):
+                raise RuntimeError("a fault of the checker")
+            return run(command, *args, **kwargs)
+
+        with mock.patch.object(runners, "run_process", faulty):
+            status, out, err = check("--no-sandbox", "--cases", EXERCISE, "--format", "csv",
+                                     "greeting", learner("correct"), learner("wrong_status"),
+                                     learner("correct"))
+        self.assertEqual(status, 2, err)
+        rows = list(csv.reader(io.StringIO(out)))[1:]
+        self.assertEqual([row[:2] for row in rows], [[learner("correct"), "3"],
+                                                      [learner("wrong_status"), "0"],
+                                                      [learner("correct"), "3"]])
+        self.assertIn("the check failed: RuntimeError('a fault of the checker')", rows[1][5])
+
+
+@unittest.skipUnless(ISOLATED, "bubblewrap cannot start here")
+class Isolation(Folder):
+    def test_the_cases_are_out_of_reach_only_in_the_sandbox(self):
+        # The program replays the case beside it: it passes where it can read it.
+        table = [("--sandbox", 1, "0 of 1 checks pass"), ("--no-sandbox", 0, "1 of 1 checks pass")]
+        for mode, want, summary in table:
+            with self.subTest(mode=mode):
+                status, out, _ = check(mode, "--cases", EXERCISE, "--case", "greeting",
+                                       "greeting", hostile("reads_cases"))
+                self.assertEqual(status, want, out)
+                self.assertIn(summary, out)
+
+    def test_hidden_cases_are_out_of_reach_too(self):
+        with open(self.path("secret.case"), "w") as f:
+            f.write("--- stdin\nBerta\n--- stdout\nGrüß dich, Berta!\n")
+        with mock.patch.dict(os.environ, {"CASES": self.folder, "CASE": "secret"}):
+            for mode, want in (("--sandbox", 1), ("--no-sandbox", 0)):
+                with self.subTest(mode=mode):
+                    status, out, _ = check(mode, "--cases", EXERCISE, "--hidden-cases",
+                                           self.folder, "--case", "secret", "greeting",
+                                           hostile("reads_cases"))
+                    self.assertEqual(status, want, out)
+
+    def test_a_child_in_a_session_of_its_own_dies_with_the_run(self):
+        status, out, _ = check("--sandbox", "--cases", EXERCISE, "--case", "greeting",
+                               "greeting", hostile("setsid_child"))
+        self.assertEqual(status, 0, out)
+        time.sleep(0.2)
+        self.assertEqual(survivors(b"sleep\x001000.25"), [])
+
+    def test_the_report_names_the_sandbox_or_its_absence(self):
+        table = [("--sandbox", "sandbox: bubblewrap, no network, own PID namespace"),
+                 ("--no-sandbox", "ran without isolation (the sandbox was turned off "
+                                  "(--no-sandbox))")]
+        for mode, line in table:
+            with self.subTest(mode=mode):
+                _, out, _ = check(mode, "--cases", EXERCISE, "--case", "greeting", "greeting",
+                                  learner("correct"))
+                self.assertIn(line, out)
+
+    def test_a_sandbox_that_cannot_start_falls_back_and_says_why(self):
+        refusing = os.path.join(self.folder, "bwrap")
+        with open(refusing, "w") as f:
+            f.write("#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\n"
+                    "exit 1\n")
+        os.chmod(refusing, 0o755)
+        box = sandbox.Sandbox(bwrap=refusing)
+        self.assertFalse(box.isolated)
+        self.assertIn("bubblewrap cannot start here: bwrap: No permissions to create new "
+                      "namespace", box.describe())
+        with mock.patch.object(sandbox, "find_bwrap", lambda: refusing):
+            status, _, err = check("--sandbox", "--cases", EXERCISE, "greeting",
+                                   learner("correct"))
+            self.assertEqual(status, 2)
+            self.assertIn("--sandbox: bubblewrap cannot start here", err)
+            status, out, err = check("--cases", EXERCISE, "greeting", learner("correct"))
+            self.assertEqual((status, err), (0, ""))
+            self.assertIn("ran without isolation (bubblewrap cannot start here", out)
+
+
+class Limits(Folder):
+    def test_memory_past_the_bound_ends_the_run(self):
+        # By a cgroup of the run's own where one can be made, else by RLIMIT_DATA.
+        for cgroups in ((True, False) if sandbox.cgroup_bases() else (False,)):
+            for mode in MODES:
+                with self.subTest(mode=mode, cgroups=cgroups), \
+                        mock.patch.object(sandbox, "cgroup_bases",
+                                          sandbox.cgroup_bases if cgroups else list):
+                    status, out, _ = check(mode, "--memory", "256", "--cases", EXERCISE,
+                                           "--case", "greeting", "greeting",
+                                           hostile("allocates"))
+                    self.assertEqual(status, 1, out)
+                    self.assertIn("FAIL greeting", out)
+                    self.assertIn("memory 256 MiB, 64 processes (a cgroup per run)" if cgroups
+                                  else "memory 256 MiB of data, processes per user (rlimits)",
+                                  out)
+                    if cgroups:
+                        self.assertIn("killed: it used more memory than a run may", out)
+
+    def test_the_terminal_session_runs_in_the_sandbox_too(self):
+        for mode in MODES:
+            with self.subTest(mode=mode):
+                status, out, _ = check(mode, "--cases", EXERCISE, "--case", "terminal",
+                                       "greeting", learner("correct"))
+                self.assertEqual(status, 0, out)
+                self.assertIn("PASS terminal", out)
+
+
+@unittest.skipUnless(sandbox.cgroup_bases(), "no cgroup can be made here")
+class Cgroups(unittest.TestCase):
+    def groups_of(self, pid):
+        return [os.path.join(base, name) for base, _ in sandbox.cgroup_bases()
+                for name in os.listdir(base) if name.startswith(f"lernprogramme-check-{pid}-")]
+
+    def test_a_checker_that_ends_without_its_exit_handlers_leaves_no_cgroup_for_long(self):
+        # A worker of a process pool ends with os._exit: its cgroups outlive it, until the
+        # next sandbox made removes them.
+        child = os.fork()
+        if child == 0:
+            try:
+                runners.run_process(["true"], b"", sandbox=sandbox.Sandbox(isolate=False))
+            finally:
+                os._exit(0)
+        os.waitpid(child, 0)
+        self.assertNotEqual(self.groups_of(child), [])
+        sandbox.Sandbox(isolate=False)
+        self.assertEqual(self.groups_of(child), [])
+
+    def test_a_checker_leaves_no_cgroup_behind(self):
+        run = subprocess.Popen(CHECKER + ["--cases", EXERCISE, "greeting", learner("correct")],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        out, _ = run.communicate(timeout=60)
+        self.assertEqual(run.returncode, 0, out)
+        self.assertIn("(a cgroup per run)", out)
+        self.assertEqual(self.groups_of(run.pid), [])
+
+
+class StdoutTarget(Folder):
+    def test_a_link_planted_in_the_case_folder_is_never_followed(self):
+        sentinel = self.path("sentinel")
+        with open(sentinel, "w") as f:
+            f.write("keep me\n")
+        cases = self.path("cases")
+        os.mkdir(cases)
+        shutil.copy(os.path.join(EXERCISE, "greeting.case"), cases)
+        with open(os.path.join(cases, "to_file.case"), "w") as f:
+            f.write("# Standard output into a file of the run.\nstdout: out\n--- stdin\nAnna\n")
+        for name in ("out", "sentinel"):
+            os.symlink(sentinel, os.path.join(cases, name))
+        self.addCleanup(os.chdir, os.getcwd())
+        for folder in (cases, self.folder):
+            os.chdir(folder)
+            for mode in MODES:
+                with self.subTest(mode=mode, folder=folder):
+                    status, out, _ = check(mode, "--cases", cases, "greeting",
+                                           learner("correct"))
+                    self.assertEqual(status, 0, out)
+                    self.assertIn("PASS to_file", out)
+                    with open(sentinel) as f:
+                        self.assertEqual(f.read(), "keep me\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
