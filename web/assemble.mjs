@@ -32,7 +32,7 @@ const vendored = [
   { name: "@viz-js/viz", folder: "viz", files: ["dist/viz.js"], licences: [] },
 ];
 
-const pageFiles = ["index.html", "favicon.svg", "style.css", "src/main.js", "src/programs.js", "src/session.js", "src/pictures.js", "src/runner.js"];
+const pageFiles = ["index.html", "favicon.svg", "style.css", "src/main.js", "src/programs.js", "src/session.js", "src/pictures.js", "src/runner.js", "src/lineedit.js", "src/saved.js", "src/replay.js", "src/controls.js"];
 
 /** A file's name in the site: .mjs becomes .js, which every static host serves as JavaScript. */
 function siteName(file) {

@@ -3,6 +3,9 @@ import { Terminal } from "../vendor/xterm/xterm.js";
 import { moduleName, programs, programNamed } from "./programs.js";
 import { ProgramSession } from "./session.js";
 import { PictureView } from "./pictures.js";
+import { forgetSession, loadSession, saveNow, saveSession } from "./saved.js";
+import { parseFragment } from "./replay.js";
+import { wireControls } from "./controls.js";
 
 const DEFAULT_PROGRAM = "dlistmenu";
 const chooser = document.querySelector("#program");
@@ -51,45 +54,65 @@ function newWorker() {
   worker = globalThis.lernprogrammeNewWorker?.() ?? new Worker(fileUrl("src/runner.js"), { type: "module" });
 }
 
-/** Starts `name` afresh in a cleared terminal. */
-async function start(name) {
+/**
+ * Starts the program the fragment names: its kept session if there is one, the session the
+ * fragment's input replays, or afresh (`fresh`, "Neu starten").
+ */
+async function start(fragment, { fresh = false } = {}) {
   // A later start (a click while this one loads) wins.
   const started = ++starts;
-  const program = programNamed(name) ?? programNamed(DEFAULT_PROGRAM);
-  chooser.value = program.name;
+  const { name, replay } = parseFragment(fragment);
+  const program = name === "" ? programNamed(DEFAULT_PROGRAM) : programNamed(name);
   // A run under way cannot be interrupted inside the worker; a new worker replaces it.
-  if (!worker || session?.busy) newWorker();
-  session?.close();
+  if (!worker || session?.busy || session?.workerGone) newWorker();
+  const old = session;
+  if (old) saveNow(old);
+  old?.close();
   session = null;
   // What the old program wrote may still wait in the terminal's queue; it goes before the reset.
+  await old?.editor.drawn();
   await new Promise((done) => term.write("", done));
   if (started !== starts) return;
   term.reset();
-  view.clear(program.pictures);
-  status.textContent = "Das Programm wird geladen …";
-  status.dataset.state = "loading";
-  try {
-    const module = await moduleOf(moduleName(program));
-    if (started !== starts) return;
-    session = new ProgramSession({ program, module, worker, term, view, status });
-  } catch (error) {
-    status.textContent = `Das Programm ließ sich nicht laden: ${error.message}`;
-    status.dataset.state = "crashed";
+  if (!program) {
+    view.clear(false);
+    chooser.value = "";
+    status.textContent = `Ein Programm „${name}“ gibt es hier nicht. Die Programme: ${programs.map((p) => p.name).join(", ")}.`;
+    status.dataset.state = "unknown";
+    updateControls(null);
+    return;
   }
+  chooser.value = program.name;
+  view.clear(program.pictures);
+  if (fresh || replay) forgetSession(program.name);
+  // Once replayed, the session is kept as any other: a reload brings it back, not the link.
+  if (replay) history.replaceState(null, "", `#${encodeURIComponent(program.name)}`);
+  session = new ProgramSession({
+    program,
+    module: moduleOf(moduleName(program)),
+    worker,
+    term,
+    view,
+    status,
+    saved: fresh || replay ? null : loadSession(program.name),
+    replay,
+    onChange: (changed) => {
+      saveSession(changed);
+      updateControls(changed);
+    },
+  });
   term.focus();
-}
-
-function nameInFragment() {
-  return decodeURIComponent(location.hash.slice(1));
 }
 
 for (const program of programs) chooser.add(new Option(program.title, program.name));
 chooser.addEventListener("change", () => {
   location.hash = chooser.value;
 });
-window.addEventListener("hashchange", () => start(nameInFragment()));
-document.querySelector("#restart").addEventListener("click", () => start(chooser.value));
+window.addEventListener("hashchange", () => start(location.hash));
+document.querySelector("#restart").addEventListener("click", () => start(chooser.value, { fresh: true }));
 term.onData((data) => session?.type(data));
+window.addEventListener("pagehide", () => session && saveNow(session));
+const updateControls = wireControls({ current: () => session, term, view });
 
 // What the browser tests and the benchmark look at.
 window.lernprogramme = {
@@ -100,4 +123,4 @@ window.lernprogramme = {
   },
 };
 
-start(nameInFragment());
+start(location.hash);

@@ -1,106 +1,189 @@
-// One run of a program in the terminal, as the learner sees it: what they type is echoed and
-// edited here, as a terminal's line discipline does, and each finished line reruns the
-// program in the worker with all lines so far.
+// One run of a program in the terminal, as the learner sees it: the line editor echoes and
+// edits what is typed, and each finished line reruns the program in the worker with all
+// lines so far.
+import { LineEditor } from "./lineedit.js";
 
 const encoder = new TextEncoder();
-const CTRL_D = "\x04";
-const BACKSPACES = new Set(["\x7f", "\b"]);
 let sessions = 0;
 
-/**
- * The line being typed: printable characters are echoed and kept, Backspace takes the last
- * one back, Enter hands the line on with its newline, Ctrl-D hands on what is typed without
- * one, or, on an empty line, ends the input.
- */
-export class LineDiscipline {
-  constructor(echo, onLines, onEndOfInput) {
-    this.echo = echo;
-    this.onLines = onLines;
-    this.onEndOfInput = onEndOfInput;
-    this.line = [];
-  }
-
-  /** Handles what the terminal reports as typed or pasted; echoes it in one write. */
-  receive(data) {
-    let echoed = "";
-    let finished = "";
-    let endOfInput = false;
-    for (const char of data) {
-      if (char === "\r" || char === "\n") {
-        finished += this.line.join("") + "\n";
-        this.line = [];
-        echoed += "\r\n";
-      } else if (BACKSPACES.has(char)) {
-        // Back one column and clear to the end of the line: the cell is empty again.
-        if (this.line.pop() !== undefined) echoed += "\b\x1b[K";
-      } else if (char === CTRL_D) {
-        if (this.line.length === 0) {
-          endOfInput = true;
-          break;
-        }
-        finished += this.line.join("");
-        this.line = [];
-      } else if (char >= " " || char === "\t") {
-        this.line.push(char);
-        echoed += char;
-      }
-    }
-    if (echoed) this.echo(echoed);
-    if (finished) this.onLines(finished);
-    if (endOfInput) this.onEndOfInput();
-  }
+/** `text` in the pieces a learner types: lines with their newline, and a last one without. */
+export function piecesOf(text) {
+  return text.match(/[^\n]*\n|[^\n]+$/g) ?? [];
 }
 
 /**
  * A program's run in the terminal: sends the input to the worker, one run at a time, writes
  * what comes back, keeps the status line and hands pictures to `view`.
+ *
+ * `module` is a promise: keys typed while it loads are shown and kept, and are written again
+ * after the prompts that ask for them once the program runs. `replay` ({ input, end }) is a
+ * session to type in that way; `saved` one to bring back as it was left (see saved.js).
  */
 export class ProgramSession {
-  constructor({ program, module, worker, term, view, status }) {
+  constructor({ program, module, worker, term, view, status, saved = null, replay = null, onChange = () => {} }) {
     this.id = ++sessions;
     this.program = program;
-    this.module = module;
     this.worker = worker;
     this.term = term;
     this.view = view;
     this.status = status;
+    this.onChange = onChange;
     this.typed = "";
+    // The input of the last run that finished: what a stopped session reruns to draw again.
+    this.settled = "";
     this.complete = false;
     this.running = false;
     this.again = false;
     this.ended = false;
+    this.loading = true;
     this.pictureCount = 0;
     this.sentModule = false;
     this.timings = [];
-    this.discipline = new LineDiscipline(
-      (text) => term.write(text),
-      (lines) => this.add(lines),
-      () => this.endInput(),
-    );
+    this.transcript = [];
+    this.decoder = new TextDecoder();
+    this.shownBytes = 0;
+    this.skipBytes = 0;
+    this.quiet = false;
+    // Pieces of input still to be typed for the learner, one per prompt, and whether Ctrl-D follows.
+    this.feed = replay ? piecesOf(replay.input) : [];
+    this.feedEnd = replay?.end ?? false;
+    this.heldKeys = "";
+    this.editor = new LineEditor(term, {
+      onLine: (line) => this.enter(line),
+      onPartial: (text) => this.enter(text),
+      onEndOfInput: () => this.endInput(),
+      onInterrupt: () => this.stop("Strg+C"),
+    });
     worker.onmessage = ({ data }) => this.receive(data);
     worker.onerror = (event) => this.fail(event.message || "the worker could not start");
-    status.textContent = "Das Programm läuft …";
+    this.setStatus("Das Programm wird geladen …", "loading");
+    if (saved) this.restore(saved);
+    module.then(
+      (compiled) => this.begin(compiled),
+      (error) => {
+        if (this.closed || this.ended) return;
+        this.loading = false;
+        this.ended = true;
+        this.editor.close();
+        this.setStatus(`Das Programm ließ sich nicht laden: ${error.message}`, "crashed");
+      },
+    );
+  }
+
+  setStatus(text, state) {
+    this.status.textContent = text;
+    this.status.dataset.state = state;
+    this.statusText = { text, state };
+    this.onChange(this);
+  }
+
+  /** The program has loaded: its first run, then what was typed meanwhile, line by line. */
+  begin(compiled) {
+    this.module = compiled;
+    this.loading = false;
+    if (this.closed || this.ended && !this.quiet) return;
+    if (!this.restored) {
+      if (this.feed.length > 0 || this.feedEnd) this.editor.erase();
+      this.setStatus("Das Programm läuft …", "running");
+    }
     this.run();
+  }
+
+  /** Brings back a saved session: its screen at once, its pictures from one quiet rerun. */
+  restore(saved) {
+    this.restored = true;
+    this.editor.history = saved.history ?? [];
+    this.transcript = [saved.transcript];
+    this.editor.write(saved.transcript);
+    this.typed = saved.typed;
+    this.settled = saved.settled ?? saved.typed;
+    this.complete = saved.complete;
+    this.shownBytes = saved.shownBytes;
+    this.skipBytes = saved.shownBytes;
+    this.marks = saved.marks ?? [];
+    this.savedStatus = saved.status;
+    if (saved.status?.state === "stopped" || saved.status?.state === "crashed") {
+      // Its last run may never end (stopped in a long computation): the one before is rerun.
+      this.typed = this.settled;
+      this.ended = true;
+      this.quiet = true;
+      this.editor.close();
+      this.setStatus(saved.status.text, saved.status.state);
+    } else if (saved.line) {
+      this.editor.insert(saved.line);
+    }
   }
 
   /** Keys and pastes from the terminal; nothing after the program has ended. */
   type(data) {
-    if (!this.ended && !this.complete && !this.closed) this.discipline.receive(data);
+    if (this.ended || this.closed) return;
+    // After Ctrl-D only Ctrl-C is left: a run that computes on can still be stopped.
+    if (this.complete) {
+      if (data.includes("\x03")) this.stop("Strg+C");
+      return;
+    }
+    // While typed-ahead lines are placed after their prompts, new keys wait their turn.
+    if (!this.loading && this.feed.length > 0) this.heldKeys += data;
+    else this.editor.receive(data);
   }
 
-  add(lines) {
-    this.typed += lines;
+  /** A finished line (or Ctrl-D's partial one): to the program, or kept while it loads. */
+  enter(text) {
+    if (this.loading) {
+      this.feed.push(text);
+      return;
+    }
+    this.transcript.push(text);
+    this.add(text);
+  }
+
+  add(text) {
+    this.typed += text;
+    this.markFrom ??= this.rowOfLine();
     this.submit();
+  }
+
+  /** The row of the line just finished, once the editor has drawn it. */
+  rowOfLine() {
+    const mark = { row: 0 };
+    this.editor.queue.then(() => {
+      mark.row = this.editor.lineRow;
+    });
+    return mark;
   }
 
   endInput() {
+    if (this.loading) {
+      this.feedEnd = true;
+      return;
+    }
     this.complete = true;
+    this.editor.close();
     this.submit();
+  }
+
+  /** Types the next piece kept for the learner, as if typed at the prompt that asks for it. */
+  feedNext() {
+    if (this.feed.length > 0) {
+      const piece = this.feed.shift();
+      this.editor.echo(piece);
+      this.transcript.push(piece);
+      this.add(piece);
+    } else if (this.feedEnd) {
+      this.feedEnd = false;
+      this.endInput();
+    }
+    if (this.feed.length === 0 && this.heldKeys) {
+      const keys = this.heldKeys;
+      this.heldKeys = "";
+      this.editor.receive(keys);
+    }
   }
 
   /** Reruns the program with the input so far, or after the run under way. */
   submit() {
     this.pendingSince ??= performance.now();
+    if (this.loading) return;
     if (this.running) this.again = true;
     else this.run();
   }
@@ -108,8 +191,14 @@ export class ProgramSession {
   run() {
     this.running = true;
     this.again = false;
-    this.timing = { lines: countLines(this.typed), since: this.pendingSince ?? performance.now() };
+    this.timing = {
+      lines: countLines(this.typed),
+      since: this.pendingSince ?? performance.now(),
+      from: this.markFrom ?? { row: 0 },
+      input: this.typed,
+    };
     this.pendingSince = undefined;
+    this.markFrom = undefined;
     this.worker.postMessage({
       type: "run",
       session: this.id,
@@ -126,6 +215,30 @@ export class ProgramSession {
   /** Ends the session: nothing it still receives reaches the terminal. */
   close() {
     this.closed = true;
+    this.editor.close();
+  }
+
+  /**
+   * Ctrl-C or the Stop button: the program ends as at a terminal. A run under way cannot be
+   * interrupted inside the worker, so the worker goes with it.
+   */
+  stop(how) {
+    if (this.closed || this.ended) return;
+    if (this.running) {
+      this.worker.terminate();
+      this.workerGone = true;
+    }
+    this.running = false;
+    this.again = false;
+    this.loading = false;
+    this.ended = true;
+    this.feed = [];
+    this.feedEnd = false;
+    const line = this.editor.text;
+    this.editor.close();
+    this.editor.write("^C\r\n");
+    this.transcript.push(`${line}^C\n`);
+    this.setStatus(`Das Programm wurde gestoppt (${how}).`, "stopped");
   }
 
   receive(message) {
@@ -136,8 +249,17 @@ export class ProgramSession {
   }
 
   show(bytes) {
+    // A restored screen holds the output already; its rerun repeats it first.
+    if (this.skipBytes > 0 || this.quiet) {
+      const skipped = this.quiet ? bytes.length : Math.min(this.skipBytes, bytes.length);
+      this.skipBytes -= Math.min(this.skipBytes, skipped);
+      bytes = bytes.subarray(skipped);
+      if (bytes.length === 0) return;
+    }
+    this.shownBytes += bytes.length;
+    this.transcript.push(this.decoder.decode(bytes, { stream: true }));
     const timing = this.timing;
-    this.term.write(bytes, () => {
+    this.editor.output(bytes, () => {
       timing.replyMs ??= performance.now() - timing.since;
     });
   }
@@ -147,20 +269,28 @@ export class ProgramSession {
     this.timing.runMs = runMs;
     this.timing.endMs = performance.now() - this.timing.since;
     this.pictureCount += pictureCount;
+    if (state !== "crashed") this.settled = this.timing.input;
+    if (this.quiet) return;
+    let text;
     if (state === "ended") {
       this.ended = true;
+      this.editor.close();
+      this.feed = [];
       const time = new Date().toLocaleTimeString("de-DE");
-      this.status.textContent = `Das Programm hat sich um ${time} beendet, Exit-Status ${exitStatus}.`;
+      text = `Das Programm hat sich um ${time} beendet, Exit-Status ${exitStatus}.`;
+      // A restored session ended long ago: its status line says when.
+      if (this.savedStatus?.state === "ended" && this.skipBytes === 0 && !this.again) text = this.savedStatus.text;
     } else if (state === "waiting") {
-      this.status.textContent = "Das Programm wartet auf Eingabe.";
+      text = "Das Programm wartet auf Eingabe.";
     } else {
       this.ended = true;
-      this.status.textContent = `Das Programm ist abgebrochen: ${error}`;
+      this.editor.close();
+      this.feed = [];
+      text = `Das Programm ist abgebrochen: ${error}`;
     }
-    if (diverged) {
-      this.status.textContent += " Achtung: Die Ausgabe dieses Laufs weicht vom vorigen ab.";
-    }
-    this.status.dataset.state = state;
+    this.savedStatus = null;
+    if (diverged) text += " Achtung: Die Ausgabe dieses Laufs weicht vom vorigen ab.";
+    this.setStatus(text, state);
   }
 
   /** The worker itself failed: the run cannot go on. */
@@ -168,25 +298,48 @@ export class ProgramSession {
     this.ended = true;
     this.running = false;
     this.again = false;
-    this.status.textContent = `Das Programm ist abgebrochen: ${message}`;
-    this.status.dataset.state = "crashed";
+    this.editor.close();
+    this.setStatus(`Das Programm ist abgebrochen: ${message}`, "crashed");
   }
 
   draw(pictures) {
-    this.view.add(pictures);
     const timing = this.timing;
+    // Each picture knows the rows of the terminal its step wrote: the timeline marks them.
+    const rows = this.marks?.length ? null : { from: timing.from, to: 0 };
+    for (const picture of pictures) picture.rows = this.marks?.shift() ?? rows;
+    if (rows) this.editor.row().then((row) => (rows.to = row));
+    this.view.add(pictures);
     if (timing.expectPicture) timing.pictureMs = performance.now() - timing.since;
     this.term.write("", () => {
       timing.doneMs = performance.now() - timing.since;
       this.timings.push(timing);
     });
     this.running = false;
+    this.quiet = false;
+    this.onChange(this);
     if (this.again) this.run();
+    else if (!this.ended && !this.complete) this.feedNext();
   }
 
-  /** True while a run is under way or waits to start. */
+  /** True while the program loads, a run is under way or waits to start, or the screen lags behind. */
   get busy() {
-    return this.running || this.again;
+    return this.loading || this.running || this.again || (!this.ended && this.feed.length > 0) || this.editor.drawing;
+  }
+
+  /** What saved.js keeps of the session. */
+  get state() {
+    const rowsOf = (picture) => (picture.rows ? { from: { row: picture.rows.from.row }, to: picture.rows.to } : null);
+    return {
+      typed: this.typed,
+      settled: this.settled,
+      complete: this.complete,
+      transcript: this.transcript.join(""),
+      shownBytes: this.shownBytes,
+      line: this.editor.text,
+      history: this.editor.history,
+      status: this.statusText,
+      marks: this.view.pictures.map(rowsOf),
+    };
   }
 }
 
