@@ -358,8 +358,11 @@ export class LineEditor {
     return this.queue.then(() => this.queue.parsed());
   }
 
-  /** The cursor's row in the whole buffer once everything queued is drawn. */
-  row() {
-    return this.drawn().then(() => cursorOf(this.term).y);
+  /** The last row written to once everything queued is drawn: a cursor at a row's start has not. */
+  lastRow() {
+    return this.drawn().then(() => {
+      const { x, y } = cursorOf(this.term);
+      return x === 0 ? Math.max(0, y - 1) : y;
+    });
   }
 }

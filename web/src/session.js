@@ -307,7 +307,7 @@ export class ProgramSession {
     // Each picture knows the rows of the terminal its step wrote: the timeline marks them.
     const rows = this.marks?.length ? null : { from: timing.from, to: 0 };
     for (const picture of pictures) picture.rows = this.marks?.shift() ?? rows;
-    if (rows) this.editor.row().then((row) => (rows.to = row));
+    if (rows) this.editor.lastRow().then((row) => (rows.to = row));
     this.view.add(pictures);
     if (timing.expectPicture) timing.pictureMs = performance.now() - timing.since;
     this.term.write("", () => {
