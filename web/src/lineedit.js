@@ -4,8 +4,8 @@
 //
 // Where a character lands on the screen depends on its width (wide, combining, a tab), which
 // only the terminal knows. So the line is never erased by counting columns: it is redrawn
-// from where it starts, and the places it starts and where the cursor stands are read back
-// from the terminal's buffer once everything written before has been parsed.
+// from where it starts. That place is read back from the terminal as it parses: a probe, an
+// OSC sequence of the page's own, notes where the cursor stands at that point of the stream.
 
 const segmenter = new Intl.Segmenter(undefined, { granularity: "grapheme" });
 
@@ -93,15 +93,29 @@ function moveTo(term, { x, y }) {
   return `\x1b[${screenRow + 1};${column + 1}H`;
 }
 
+/** The OSC number of the page's probes; no program here writes OSC sequences. */
+const PROBE = 5379;
+
 /**
  * Everything the page writes to the terminal, in order: the program's output and the line's
- * echo. A step that reads the buffer waits until the terminal has parsed what went before.
+ * echo. A step that must compute a place on the screen waits until the terminal has parsed
+ * what went before; the others write at once.
  */
 class TerminalQueue {
   constructor(term) {
     this.term = term;
     this.chain = Promise.resolve();
     this.pending = 0;
+    this.probes = new Map();
+    this.probeCount = 0;
+    // Other sessions' editors share the terminal: a probe not ours is left to them.
+    this.handler = term.parser.registerOscHandler(PROBE, (id) => {
+      const noted = this.probes.get(id);
+      if (!noted) return false;
+      this.probes.delete(id);
+      noted(cursorOf(term));
+      return true;
+    });
   }
 
   /** Runs `step` after the steps before it; it may return a promise to be waited for. */
@@ -117,6 +131,24 @@ class TerminalQueue {
   /** Resolves once the terminal has parsed everything written so far. */
   parsed(text = "") {
     return new Promise((done) => this.term.write(text, done));
+  }
+
+  /** The sequence that calls `noted(place)` when the terminal parses it, `place` the cursor's. */
+  probe(noted) {
+    const id = String(++this.probeCount);
+    this.probes.set(id, noted);
+    return `\x1b]${PROBE};${id}\x07`;
+  }
+
+  dispose() {
+    this.handler.dispose();
+  }
+}
+
+/** A place in the terminal noted later, as the stream is parsed; row 0 until then. */
+export class Mark {
+  constructor() {
+    this.row = 0;
   }
 }
 
@@ -135,15 +167,15 @@ export class LineEditor {
     this.history = [];
     this.recalled = null;
     this.draft = "";
-    // Where the line's first character stands, once drawn; set and read only in queued steps.
-    this.start = null;
-    // Whether a step queued so far puts the line's start in place: typing at the line's end
-    // can then just be written.
-    this.anchored = false;
     this.enabled = true;
-    this.lineRow = 0;
-    // The line as the queued steps have drawn it so far; the model above runs ahead of it.
+    // The rest is the screen's side, set and read only in queued steps. `line` is the line on
+    // the screen, { start } with start noted by a probe, or null when none is drawn.
+    this.line = null;
     this.shown = { text: "", cursor: 0 };
+    // Whether a step queued so far draws the line: typing at its end can then just be written.
+    this.anchored = false;
+    // Where the last line finished (or echoed) began.
+    this.lastLine = new Mark();
   }
 
   /** Keys and pastes from the terminal. */
@@ -189,7 +221,7 @@ export class LineEditor {
     }
   }
 
-  /** Inserts typed or pasted characters at the cursor; pasted lines are finished one by one. */
+  /** Inserts typed or pasted characters at the cursor. */
   insert(text) {
     const before = this.text.slice(0, this.cursor);
     const after = this.text.slice(this.cursor);
@@ -198,24 +230,26 @@ export class LineEditor {
     const offsets = boundaries(joined);
     const wanted = before.length + text.length;
     const cursor = offsets.find((offset) => offset >= wanted) ?? joined.length;
-    if (after === "") {
-      // At the line's end the terminal places the characters itself; only a line's first
-      // characters wait to learn where it starts.
-      const anchored = this.anchored;
-      this.text = joined;
-      this.cursor = joined.length;
-      this.anchored = true;
-      this.queue.then(async () => {
-        if (!anchored) {
-          await this.queue.parsed();
-          this.start ??= cursorOf(this.term);
-        }
-        this.shown = { text: joined, cursor: joined.length };
-        this.term.write(text);
-      });
-    } else {
+    if (after !== "") {
       this.edit(joined, cursor);
+      return;
     }
+    // At the line's end the terminal places the characters itself.
+    this.text = joined;
+    this.cursor = joined.length;
+    this.anchored = true;
+    this.queue.then(() => {
+      this.term.write(this.begin() + text);
+      this.shown = { text: joined, cursor: joined.length };
+    });
+  }
+
+  /** In a step: the line is drawn from here on; returns the probe that notes its start, if new. */
+  begin() {
+    if (this.line) return "";
+    const line = { start: null };
+    this.line = line;
+    return this.queue.probe((place) => (line.start ??= place));
   }
 
   /** Walks the history; the line being typed is kept as the newest entry. */
@@ -239,16 +273,24 @@ export class LineEditor {
     });
   }
 
-  /** Draws the line from its start: the text up to the cursor, the rest, and clears behind it. */
+  /**
+   * In a step: draws the line from its start, the text up to the cursor, the rest, and clears
+   * behind it; the cursor goes back where the rest began. A cursor at the end stays there.
+   */
   async redraw() {
     const { text, cursor: at } = this.shown;
+    this.term.write(this.begin());
     await this.queue.parsed();
-    this.start ??= cursorOf(this.term);
-    await this.queue.parsed(moveTo(this.term, this.start) + text.slice(0, at));
-    const cursor = cursorOf(this.term);
+    this.line.start ??= cursorOf(this.term);
     const rest = text.slice(at);
+    if (rest === "") {
+      this.term.write(moveTo(this.term, this.line.start) + text + "\x1b[J");
+      return;
+    }
+    await this.queue.parsed(moveTo(this.term, this.line.start) + text.slice(0, at));
+    const cursor = cursorOf(this.term);
     await this.queue.parsed(rest + "\x1b[J");
-    if (rest) this.term.write(moveTo(this.term, cursor));
+    this.term.write(moveTo(this.term, cursor));
   }
 
   /** Enter: the line goes to the program with its newline, and into the history. */
@@ -267,22 +309,32 @@ export class LineEditor {
 
   /** Takes the line away: the next one starts where the cursor is. */
   take() {
-    const line = this.text;
+    const text = this.text;
     const cursor = this.cursor;
     this.text = "";
     this.cursor = 0;
     this.recalled = null;
     this.draft = "";
     this.anchored = false;
-    this.queue.then(async () => {
+    this.queue.then(() => this.leave(cursor < text.length ? text : null));
+    return text;
+  }
+
+  /**
+   * In a step: the line on the screen is done with. `text`, when given, is written over it
+   * from its start, which leaves the cursor at its end, where a terminal's newline goes.
+   */
+  async leave(text) {
+    const line = this.line;
+    const mark = new Mark();
+    this.lastLine = mark;
+    this.line = null;
+    this.shown = { text: "", cursor: 0 };
+    if (line && text !== null) {
       await this.queue.parsed();
-      this.lineRow = (this.start ?? cursorOf(this.term)).y;
-      // The cursor goes to the line's end, where a terminal's newline would leave it.
-      if (cursor < line.length && this.start !== null) await this.queue.parsed(moveTo(this.term, this.start) + line);
-      this.start = null;
-      this.shown = { text: "", cursor: 0 };
-    });
-    return line;
+      this.term.write(moveTo(this.term, line.start) + text);
+    }
+    this.term.write(this.queue.probe((place) => (mark.row = (line?.start ?? place).y)));
   }
 
   /** Writes `text` as if it were typed and finished with Enter (a replayed session's lines). */
@@ -290,30 +342,35 @@ export class LineEditor {
     const newline = text.endsWith("\n");
     const line = newline ? text.slice(0, -1) : text;
     if (line !== "" && line !== this.history.at(-1)) this.history.push(line);
-    this.queue.then(async () => {
-      await this.queue.parsed();
-      this.lineRow = (this.start ?? cursorOf(this.term)).y;
+    const mark = new Mark();
+    this.queue.then(() => {
+      this.lastLine = mark;
     });
     // It goes where the line being typed stands, as the program's output does.
-    this.output(newline ? `${line}\r\n` : line);
+    this.output(newline ? `${line}\r\n` : line, undefined, mark);
   }
 
   /**
-   * Writes the program's output. A line being typed meanwhile moves below it, as a shell
-   * redraws its prompt: the output goes where the line stood.
+   * Writes the program's output; `written` is called once it is parsed, `mark` notes where it
+   * began. A line being typed meanwhile moves below it, as a shell redraws its prompt: the
+   * output goes where the line stood.
    */
-  output(bytes, written) {
+  output(bytes, written, mark) {
+    const noted = mark ? this.queue.probe((place) => (mark.row = place.y)) : "";
     this.queue.then(async () => {
-      if (this.start === null) {
+      const line = this.line;
+      if (!line) {
+        this.term.write(noted);
         this.term.write(bytes, written);
         return;
       }
       await this.queue.parsed();
-      this.term.write(moveTo(this.term, this.start) + "\x1b[J");
-      await this.queue.parsed(bytes);
-      written?.();
-      this.start = cursorOf(this.term);
-      await this.redraw();
+      this.term.write(moveTo(this.term, line.start) + "\x1b[J" + noted);
+      this.term.write(bytes, written);
+      this.line = null;
+      // A cursor at the line's end needs no place computed: the line is written after the output.
+      if (this.shown.cursor === this.shown.text.length) this.term.write(this.begin() + this.shown.text);
+      else await this.redraw();
     });
   }
 
@@ -321,19 +378,26 @@ export class LineEditor {
   write(text) {
     this.anchored = false;
     this.queue.then(async () => {
-      if (this.start !== null) {
+      const line = this.line;
+      if (line) {
         await this.queue.parsed();
-        await this.queue.parsed(moveTo(this.term, this.start) + this.shown.text);
+        this.term.write(moveTo(this.term, line.start) + this.shown.text);
       }
-      this.start = null;
+      this.line = null;
       this.shown = { text: "", cursor: 0 };
       this.term.write(text);
     });
   }
 
-  /** Forgets the line (it was handed on or thrown away) and takes no more keys. */
+  /** Takes no more keys; what the program still writes is drawn. */
   close() {
     this.enabled = false;
+  }
+
+  /** Leaves the terminal to the next session once everything queued is drawn. */
+  dispose() {
+    this.close();
+    return this.drawn().then(() => this.queue.dispose());
   }
 
   /**
@@ -342,9 +406,9 @@ export class LineEditor {
    */
   erase() {
     this.anchored = true;
-    this.queue.then(async () => {
-      await this.queue.parsed("\x1b[H\x1b[J");
-      this.start = cursorOf(this.term);
+    this.queue.then(() => {
+      this.line = null;
+      this.term.write("\x1b[H\x1b[J" + this.begin());
     });
   }
 
@@ -358,11 +422,10 @@ export class LineEditor {
     return this.queue.then(() => this.queue.parsed());
   }
 
-  /** The last row written to once everything queued is drawn: a cursor at a row's start has not. */
-  lastRow() {
-    return this.drawn().then(() => {
-      const { x, y } = cursorOf(this.term);
-      return x === 0 ? Math.max(0, y - 1) : y;
+  /** Calls `noted(row)` with the last row written to so far; a cursor at a row's start has not. */
+  lastRow(noted) {
+    this.queue.then(() => {
+      this.term.write(this.queue.probe(({ x, y }) => noted(x === 0 ? Math.max(0, y - 1) : y)));
     });
   }
 }

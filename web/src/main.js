@@ -67,10 +67,10 @@ async function start(fragment, { fresh = false } = {}) {
   if (!worker || session?.busy || session?.workerGone) newWorker();
   const old = session;
   if (old) saveNow(old);
-  old?.close();
+  const closed = old?.close();
   session = null;
   // What the old program wrote may still wait in the terminal's queue; it goes before the reset.
-  await old?.editor.drawn();
+  await closed;
   await new Promise((done) => term.write("", done));
   if (started !== starts) return;
   term.reset();

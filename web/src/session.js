@@ -143,13 +143,19 @@ export class ProgramSession {
     this.submit();
   }
 
-  /** The row of the line just finished, once the editor has drawn it. */
+  /** The row where the line just finished began, noted once the editor has drawn it. */
   rowOfLine() {
-    const mark = { row: 0 };
-    this.editor.queue.then(() => {
-      mark.row = this.editor.lineRow;
+    const editor = this.editor;
+    const holder = {
+      mark: null,
+      get row() {
+        return this.mark?.row ?? 0;
+      },
+    };
+    editor.queue.then(() => {
+      holder.mark = editor.lastLine;
     });
-    return mark;
+    return holder;
   }
 
   endInput() {
@@ -215,7 +221,7 @@ export class ProgramSession {
   /** Ends the session: nothing it still receives reaches the terminal. */
   close() {
     this.closed = true;
-    this.editor.close();
+    return this.editor.dispose();
   }
 
   /**
@@ -307,7 +313,7 @@ export class ProgramSession {
     // Each picture knows the rows of the terminal its step wrote: the timeline marks them.
     const rows = this.marks?.length ? null : { from: timing.from, to: 0 };
     for (const picture of pictures) picture.rows = this.marks?.shift() ?? rows;
-    if (rows) this.editor.lastRow().then((row) => (rows.to = row));
+    if (rows) this.editor.lastRow((row) => (rows.to = row));
     this.view.add(pictures);
     if (timing.expectPicture) timing.pictureMs = performance.now() - timing.since;
     this.term.write("", () => {
