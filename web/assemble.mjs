@@ -30,9 +30,14 @@ const vendored = [
   // The package ships no licence file: its licence is the one package.json names, and the
   // notice at the head of dist/viz.js names what it carries in object code.
   { name: "@viz-js/viz", folder: "viz", files: ["dist/viz.js"], licences: [] },
+  // CodeMirror reaches the site bundled by vendor-build.mjs; here only the licences of what
+  // the bundle holds.
+  ...["@codemirror/state", "@codemirror/view", "@codemirror/language", "@codemirror/lang-cpp", "@lezer/common", "@lezer/highlight", "@lezer/lr", "@lezer/cpp", "style-mod", "w3c-keyname", "crelt", "@marijn/find-cluster-break"].map(
+    (name) => ({ name, folder: name.replace(/^@/, "").replace("/", "-"), files: [], licences: ["LICENSE"] }),
+  ),
 ];
 
-const pageFiles = ["index.html", "favicon.svg", "style.css", "src/main.js", "src/programs.js", "src/session.js", "src/pictures.js", "src/runner.js", "src/lineedit.js", "src/saved.js", "src/replay.js", "src/controls.js"];
+const pageFiles = ["index.html", "favicon.svg", "style.css", "src/main.js", "src/programs.js", "src/session.js", "src/pictures.js", "src/runner.js", "src/lineedit.js", "src/saved.js", "src/replay.js", "src/controls.js", "src/source.js"];
 
 /** A file's name in the site: .mjs becomes .js, which every static host serves as JavaScript. */
 function siteName(file) {

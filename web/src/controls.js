@@ -2,8 +2,11 @@
 // timeline's marks in the terminal (each step's lines, and back to the latest step).
 import { linkOf, saveTranscript } from "./replay.js";
 
-/** Wires the controls to whichever session `current()` returns; returns `update(session)`. */
-export function wireControls({ current, term, view }) {
+/**
+ * Wires the controls to whichever session `current()` returns; `onStep(picture)` hears of each
+ * step the timeline moves to. Returns `update(session)`.
+ */
+export function wireControls({ current, term, view, onStep }) {
   const stop = document.querySelector("#stop");
   const copy = document.querySelector("#copy-link");
   const field = document.querySelector("#session-link");
@@ -31,6 +34,7 @@ export function wireControls({ current, term, view }) {
     const picture = view.pictures[view.index];
     const last = view.index === view.pictures.length - 1;
     latest.disabled = last;
+    onStep(picture);
     if (last || !picture?.rows) {
       term.clearSelection();
       if (last) term.scrollToBottom();

@@ -6,6 +6,7 @@ import { PictureView } from "./pictures.js";
 import { forgetSession, loadSession, saveNow, saveSession } from "./saved.js";
 import { parseFragment } from "./replay.js";
 import { wireControls } from "./controls.js";
+import { SourcePanel } from "./source.js";
 
 const DEFAULT_PROGRAM = "dlistmenu";
 const chooser = document.querySelector("#program");
@@ -79,6 +80,7 @@ async function start(fragment, { fresh = false } = {}) {
     chooser.value = "";
     status.textContent = `Ein Programm „${name}“ gibt es hier nicht. Die Programme: ${programs.map((p) => p.name).join(", ")}.`;
     status.dataset.state = "unknown";
+    sources.show(null, Promise.resolve());
     updateControls(null);
     return;
   }
@@ -87,9 +89,11 @@ async function start(fragment, { fresh = false } = {}) {
   if (fresh || replay) forgetSession(program.name);
   // Once replayed, the session is kept as any other: a reload brings it back, not the link.
   if (replay) history.replaceState(null, "", `#${encodeURIComponent(program.name)}`);
+  const module = moduleOf(moduleName(program));
+  sources.show(program, module);
   session = new ProgramSession({
     program,
-    module: moduleOf(moduleName(program)),
+    module,
     worker,
     term,
     view,
@@ -99,6 +103,7 @@ async function start(fragment, { fresh = false } = {}) {
     onChange: (changed) => {
       saveSession(changed);
       updateControls(changed);
+      if (view.index === view.pictures.length - 1) sources.mark(view.pictures[view.index]?.call);
     },
   });
   term.focus();
@@ -112,7 +117,8 @@ window.addEventListener("hashchange", () => start(location.hash));
 document.querySelector("#restart").addEventListener("click", () => start(chooser.value, { fresh: true }));
 term.onData((data) => session?.type(data));
 window.addEventListener("pagehide", () => session && saveNow(session));
-const updateControls = wireControls({ current: () => session, term, view });
+const sources = new SourcePanel(document.querySelector("#source-panel"), fileUrl);
+const updateControls = wireControls({ current: () => session, term, view, onStep: (picture) => sources.mark(picture?.call) });
 
 // What the browser tests and the benchmark look at.
 window.lernprogramme = {
@@ -121,6 +127,7 @@ window.lernprogramme = {
   get session() {
     return session;
   },
+  sources,
 };
 
 start(location.hash);
