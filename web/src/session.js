@@ -70,8 +70,9 @@ export class ProgramSession {
     );
   }
 
+  /** The status line is a live region: it is written when it changes, not after every Enter. */
   setStatus(text, state) {
-    this.status.textContent = text;
+    if (this.status.textContent !== text) this.status.textContent = text;
     this.status.dataset.state = state;
     this.statusText = { text, state };
     this.onChange(this);
