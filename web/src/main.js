@@ -89,11 +89,9 @@ async function start(fragment, { fresh = false } = {}) {
   if (fresh || replay) forgetSession(program.name);
   // Once replayed, the session is kept as any other: a reload brings it back, not the link.
   if (replay) history.replaceState(null, "", `#${encodeURIComponent(program.name)}`);
-  const module = moduleOf(moduleName(program));
-  sources.show(program, module);
   session = new ProgramSession({
     program,
-    module,
+    module: moduleOf(moduleName(program)),
     worker,
     term,
     view,
@@ -106,6 +104,8 @@ async function start(fragment, { fresh = false } = {}) {
       if (view.index === view.pictures.length - 1) sources.mark(view.pictures[view.index]?.call);
     },
   });
+  // The code beside the run waits for the program's first prompt: it is not what one waits for.
+  sources.show(program, session.started);
   term.focus();
 }
 

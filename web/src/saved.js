@@ -9,7 +9,10 @@ const waiting = new Map();
 export function loadSession(name) {
   try {
     const text = sessionStorage.getItem(PREFIX + name);
-    return text ? JSON.parse(text) : null;
+    const saved = text ? JSON.parse(text) : null;
+    // Only what this page wrote: anything else starts the program afresh.
+    const strings = ["typed", "settled", "transcript", "line"].every((key) => typeof saved?.[key] === "string");
+    return strings && Number.isInteger(saved.shownBytes) && Array.isArray(saved.history) ? saved : null;
   } catch {
     return null;
   }

@@ -48,6 +48,8 @@ export class ProgramSession {
     this.feed = replay ? piecesOf(replay.input) : [];
     this.feedEnd = replay?.end ?? false;
     this.heldKeys = "";
+    // Settles once the first run has ended, whichever way: the page loads the rest after it.
+    this.started = new Promise((done) => (this.startedNow = done));
     this.editor = new LineEditor(term, {
       onLine: (line) => this.enter(line),
       onPartial: (text) => this.enter(text),
@@ -72,6 +74,7 @@ export class ProgramSession {
 
   /** The status line is a live region: it is written when it changes, not after every Enter. */
   setStatus(text, state) {
+    if (state !== "loading" && state !== "running") this.startedNow();
     if (this.status.textContent !== text) this.status.textContent = text;
     this.status.dataset.state = state;
     this.statusText = { text, state };
