@@ -17,7 +17,11 @@ async function keys(page, sequence) {
   await page.focus("#terminal textarea");
   for (const key of sequence) {
     if (typeof key === "string") await page.keyboard.type(key);
-    else if (key.ctrl) {
+    else if (key.alt) {
+      await page.keyboard.down("Alt");
+      await page.keyboard.press(key.alt);
+      await page.keyboard.up("Alt");
+    } else if (key.ctrl) {
       await page.keyboard.down("Control");
       await page.keyboard.press(key.ctrl);
       await page.keyboard.up("Control");
@@ -34,6 +38,10 @@ const edits = [
   { name: "→ and End after moving left", sequence: ["24.1.2010", ...press("ArrowLeft", 5), "2", ...press("ArrowRight"), ...press("End")] },
   { name: "Backspace in the middle, Ctrl-A and Ctrl-E", sequence: ["24.112.2010", ...press("ArrowLeft", 6), ...press("Backspace"), { ctrl: "a" }, { ctrl: "e" }] },
   { name: "↑ with no earlier line leaves the line as it is", sequence: ["24.12.2010", ...press("ArrowUp"), ...press("ArrowDown")] },
+  {
+    name: "keys that edit nothing send nothing",
+    sequence: ["24.12", ...["PageUp", "PageDown", "F1", "F12", "Insert", "Escape"].flatMap((key) => press(key)), { alt: "x" }, ".2010"],
+  },
 ];
 for (const { name, sequence } of edits) {
   test(`datecalc: ${name}; the program receives the edited line`, async () => {
@@ -75,6 +83,11 @@ const graphemes = [
   { typed: ["漢字x", ...press("Backspace", 2), "z"], name: "漢z", why: "a wide character takes two cells" },
   { typed: ["Anna 👩‍🎓 B", ...press("ArrowLeft", 2), ...press("Backspace"), ...press("End")], name: "Anna  B", why: "an emoji sequence is one grapheme" },
   { paste: "a\tb", typed: [...press("Backspace", 2), "c"], name: "ac", why: "a tab's width depends on its column" },
+  {
+    typed: ["漢".repeat(45) + "ab", ...press("ArrowLeft"), ...press("Backspace"), ...press("Home"), "Z", ...press("End")],
+    name: `Z${"漢".repeat(45)}b`,
+    why: "a line wrapped early before a wide character is redrawn across its rows",
+  },
 ];
 for (const { paste, typed, name, why } of graphemes) {
   test(`Backspace: ${why}`, async () => {
