@@ -89,6 +89,8 @@ function moveTo(term, { x, y }) {
   // A cursor just past the last column stands where the next character would wrap to.
   const row = x >= term.cols ? y + 1 : y;
   const column = x >= term.cols ? 0 : x;
+  // The cursor reaches the screen's rows only. A line taller than the screen has its start
+  // scrolled away and is redrawn from the top row, out of place: such lines are pasted whole.
   const screenRow = Math.min(Math.max(row - buffer.baseY, 0), term.rows - 1);
   return `\x1b[${screenRow + 1};${column + 1}H`;
 }

@@ -42,7 +42,10 @@ function panel(page) {
 /** Waits for the panel to show the first of `name`'s files. */
 async function shown(page, name) {
   const first = entry(name).sources[0];
-  await page.waitForFunction((path) => document.querySelector("#source-tabs button")?.title === path && window.lernprogramme.sources.view, {}, first);
+  const showing = (path) => document.querySelector("#source-tabs button")?.title === path && window.lernprogramme.sources.view;
+  await page.waitForFunction(showing, { timeout: 15000 }, first).catch(() => {
+    assert.fail(`no source panel for ${name}: the page's program entries must carry programs.json's sources`);
+  });
 }
 
 test("dlistmenu: its explanation and files, read-only, C++ highlighted", async () => {
