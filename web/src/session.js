@@ -57,7 +57,7 @@ export class ProgramSession {
       onInterrupt: () => this.stop("Strg+C"),
     });
     worker.onmessage = ({ data }) => this.receive(data);
-    worker.onerror = (event) => this.fail(event.message || "the worker could not start");
+    worker.onerror = (event) => this.fail(event.message || "der Worker ließ sich nicht starten");
     this.setStatus("Das Programm wird geladen …", "loading");
     if (saved) this.restore(saved);
     module.then(
@@ -85,7 +85,8 @@ export class ProgramSession {
   begin(compiled) {
     this.module = compiled;
     this.loading = false;
-    if (this.closed || this.ended && !this.quiet) return;
+    // A stopped session restored reruns quietly for its pictures; any other that ended does not.
+    if (this.closed || (this.ended && !this.quiet)) return;
     if (!this.restored) {
       if (this.feed.length > 0 || this.feedEnd) this.editor.erase();
       this.setStatus("Das Programm läuft …", "running");
