@@ -35,6 +35,11 @@ const vendored = [
   // The package ships no licence file: its licence is the one package.json names, and the
   // notice at the head of dist/viz.js names what it carries in object code.
   { name: "@viz-js/viz", folder: "viz", files: ["dist/viz.js"], licences: [] },
+  // CodeMirror reaches the site bundled by vendor-build.mjs; here only the licences of what
+  // the bundle holds.
+  ...["@codemirror/state", "@codemirror/view", "@codemirror/language", "@codemirror/lang-cpp", "@lezer/common", "@lezer/highlight", "@lezer/lr", "@lezer/cpp", "style-mod", "w3c-keyname", "crelt", "@marijn/find-cluster-break"].map(
+    (name) => ({ name, folder: name.replace(/^@/, "").replace("/", "-"), files: [], licences: ["LICENSE"] }),
+  ),
 ];
 
 /** The .js files of `root`/`folder`, as paths below `root`. */

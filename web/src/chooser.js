@@ -22,9 +22,10 @@ export class ProgramChooser {
     this.current = null;
   }
 
-  /** Marks `name` as the program shown. */
+  /** Marks `name` as the program shown; null for none (a fragment naming no program). */
   select(name) {
     this.current = name;
+    if (!this.links.has(name)) this.title.textContent = "";
     for (const [other, { link, program }] of this.links) {
       if (other === name) {
         link.setAttribute("aria-current", "page");

@@ -4,6 +4,10 @@ import { PictureView } from "./pictures.js";
 import { ProgramChooser } from "./chooser.js";
 import { Preferences, settingsControls } from "./prefs.js";
 import { openTerminal } from "./terminal.js";
+import { forgetSession, loadSession, saveNow, saveSession } from "./saved.js";
+import { parseFragment } from "./replay.js";
+import { wireControls } from "./controls.js";
+import { SourcePanel } from "./source.js";
 
 const DEFAULT_PROGRAM = "dlistmenu";
 const status = document.querySelector("#status");
@@ -72,48 +76,73 @@ function newWorker() {
   worker = globalThis.lernprogrammeNewWorker?.() ?? new Worker(fileUrl("src/runner.js"), { type: "module" });
 }
 
-/** Starts `name` afresh in a cleared terminal. */
-async function start(name) {
+/**
+ * Starts the program the fragment names: its kept session if there is one, the session the
+ * fragment's input replays, or afresh (`fresh`, "Neu starten").
+ */
+async function start(fragment, { fresh = false } = {}) {
   // A later start (a click while this one loads) wins.
   const started = ++starts;
-  const program = programNamed(name) ?? programNamed(DEFAULT_PROGRAM);
-  chooser.select(program.name);
+  const { name, replay } = parseFragment(fragment);
+  const program = name === "" ? programNamed(DEFAULT_PROGRAM) : programNamed(name);
   // Where the focus was when the learner chose: it moves on from there, not from elsewhere.
   const choseFrom = chosen ? document.activeElement : null;
   chosen = false;
   // A run under way cannot be interrupted inside the worker; a new worker replaces it.
-  if (!worker || session?.busy) newWorker();
-  session?.close();
+  if (!worker || session?.busy || session?.workerGone) newWorker();
+  const old = session;
+  if (old) saveNow(old);
+  const closed = old?.close();
   session = null;
   // What the old program wrote may still wait in the terminal's queue; it goes before the reset.
+  await closed;
   await new Promise((done) => term.write("", done));
   if (started !== starts) return;
   term.reset();
-  view.clear(program.pictures);
-  status.textContent = "Das Programm wird geladen …";
-  status.dataset.state = "loading";
-  try {
-    const module = await moduleOf(program.module);
-    if (started !== starts) return;
-    session = new ProgramSession({ program, module, worker, term, view, status });
-  } catch (error) {
-    status.textContent = `Das Programm ließ sich nicht laden: ${error.message}`;
-    status.dataset.state = "crashed";
+  if (!program) {
+    view.clear(false);
+    chooser.select(null);
+    status.textContent = `Ein Programm „${name}“ gibt es hier nicht. Die Programme: ${programs.map((p) => p.name).join(", ")}.`;
+    status.dataset.state = "unknown";
+    sources.show(null, Promise.resolve());
+    updateControls(null);
+    return;
   }
+  chooser.select(program.name);
+  view.clear(program.pictures);
+  if (fresh || replay) forgetSession(program.name);
+  // Once replayed, the session is kept as any other: a reload brings it back, not the link.
+  if (replay) history.replaceState(null, "", `#${encodeURIComponent(program.name)}`);
+  session = new ProgramSession({
+    program,
+    module: moduleOf(program.module),
+    worker,
+    term,
+    view,
+    status,
+    saved: fresh || replay ? null : loadSession(program.name),
+    replay,
+    onChange: (changed) => {
+      saveSession(changed);
+      updateControls(changed);
+      if (view.index === view.pictures.length - 1) sources.mark(view.pictures[view.index]?.call);
+    },
+  });
+  // The code beside the run waits for the program's first prompt: it is not what one waits for.
+  sources.show(program, session.started);
   const focused = document.activeElement;
   if (focused === document.body || (choseFrom && focused === choseFrom)) term.focus();
 }
 
-function nameInFragment() {
-  return decodeURIComponent(location.hash.slice(1));
-}
-
-window.addEventListener("hashchange", () => start(nameInFragment()));
+window.addEventListener("hashchange", () => start(location.hash));
 document.querySelector("#restart").addEventListener("click", () => {
   chosen = true;
-  start(chooser.current);
+  start(chooser.current, { fresh: true });
 });
 term.onData((data) => session?.type(data));
+window.addEventListener("pagehide", () => session && saveNow(session));
+const sources = new SourcePanel(document.querySelector("#source-panel"), fileUrl);
+const updateControls = wireControls({ current: () => session, term, view, onStep: (picture) => sources.mark(picture?.call) });
 
 // What the browser tests and the benchmark look at.
 window.lernprogramme = {
@@ -122,6 +151,7 @@ window.lernprogramme = {
   get session() {
     return session;
   },
+  sources,
 };
 
-start(nameInFragment());
+start(location.hash);

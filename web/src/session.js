@@ -1,104 +1,198 @@
-// One run of a program in the terminal, as the learner sees it: what they type is echoed and
-// edited here, as a terminal's line discipline does, and each finished line reruns the
-// program in the worker with all lines so far.
+// One run of a program in the terminal, as the learner sees it: the line editor echoes and
+// edits what is typed, and each finished line reruns the program in the worker with all
+// lines so far.
+import { LineEditor } from "./lineedit.js";
 
 const encoder = new TextEncoder();
-const CTRL_D = "\x04";
-const BACKSPACES = new Set(["\x7f", "\b"]);
 let sessions = 0;
 
-/**
- * The line being typed: printable characters are echoed and kept, Backspace takes the last
- * one back, Enter hands the line on with its newline, Ctrl-D hands on what is typed without
- * one, or, on an empty line, ends the input.
- */
-export class LineDiscipline {
-  constructor(echo, onLines, onEndOfInput) {
-    this.echo = echo;
-    this.onLines = onLines;
-    this.onEndOfInput = onEndOfInput;
-    this.line = [];
-  }
-
-  /** Handles what the terminal reports as typed or pasted; echoes it in one write. */
-  receive(data) {
-    let echoed = "";
-    let finished = "";
-    let endOfInput = false;
-    for (const char of data) {
-      if (char === "\r" || char === "\n") {
-        finished += this.line.join("") + "\n";
-        this.line = [];
-        echoed += "\r\n";
-      } else if (BACKSPACES.has(char)) {
-        // Back one column and clear to the end of the line: the cell is empty again.
-        if (this.line.pop() !== undefined) echoed += "\b\x1b[K";
-      } else if (char === CTRL_D) {
-        if (this.line.length === 0) {
-          endOfInput = true;
-          break;
-        }
-        finished += this.line.join("");
-        this.line = [];
-      } else if (char >= " " || char === "\t") {
-        this.line.push(char);
-        echoed += char;
-      }
-    }
-    if (echoed) this.echo(echoed);
-    if (finished) this.onLines(finished);
-    if (endOfInput) this.onEndOfInput();
-  }
+/** `text` in the pieces a learner types: lines with their newline, and a last one without. */
+export function piecesOf(text) {
+  return text.match(/[^\n]*\n|[^\n]+$/g) ?? [];
 }
 
 /**
  * A program's run in the terminal: sends the input to the worker, one run at a time, writes
  * what comes back, keeps the status line and hands pictures to `view`.
+ *
+ * `module` is a promise: keys typed while it loads are shown and kept, and are written again
+ * after the prompts that ask for them once the program runs. `replay` ({ input, end }) is a
+ * session to type in that way; `saved` one to bring back as it was left (see saved.js).
  */
 export class ProgramSession {
-  constructor({ program, module, worker, term, view, status }) {
+  constructor({ program, module, worker, term, view, status, saved = null, replay = null, onChange = () => {} }) {
     this.id = ++sessions;
     this.program = program;
-    this.module = module;
     this.worker = worker;
     this.term = term;
     this.view = view;
     this.status = status;
+    this.onChange = onChange;
     this.typed = "";
+    // The input of the last run that finished: what a stopped session reruns to draw again.
+    this.settled = "";
     this.complete = false;
     this.running = false;
     this.again = false;
     this.ended = false;
+    this.loading = true;
     this.pictureCount = 0;
     this.sentModule = false;
-    this.discipline = new LineDiscipline(
-      (text) => term.write(text),
-      (lines) => this.add(lines),
-      () => this.endInput(),
-    );
+    this.transcript = [];
+    this.decoder = new TextDecoder();
+    this.shownBytes = 0;
+    this.skipBytes = 0;
+    this.quiet = false;
+    // Pieces of input still to be typed for the learner, one per prompt, and whether Ctrl-D follows.
+    this.feed = replay ? piecesOf(replay.input) : [];
+    this.feedEnd = replay?.end ?? false;
+    this.heldKeys = "";
+    // Settles once the first run has ended, whichever way: the page loads the rest after it.
+    this.started = new Promise((done) => (this.startedNow = done));
+    this.editor = new LineEditor(term, {
+      onLine: (line) => this.enter(line),
+      onPartial: (text) => this.enter(text),
+      onEndOfInput: () => this.endInput(),
+      onInterrupt: () => this.stop("Strg+C"),
+    });
     worker.onmessage = ({ data }) => this.receive(data);
-    worker.onerror = (event) => this.fail(event.message || "the worker could not start");
-    status.textContent = "Das Programm läuft …";
+    worker.onerror = (event) => this.fail(event.message || "der Worker ließ sich nicht starten");
+    this.setStatus("Das Programm wird geladen …", "loading");
+    if (saved) this.restore(saved);
+    module.then(
+      (compiled) => this.begin(compiled),
+      (error) => {
+        if (this.closed || this.ended) return;
+        this.loading = false;
+        this.ended = true;
+        this.editor.close();
+        this.setStatus(`Das Programm ließ sich nicht laden: ${error.message}`, "crashed");
+      },
+    );
+  }
+
+  /** The status line is a live region: it is written when it changes, not after every Enter. */
+  setStatus(text, state) {
+    if (state !== "loading" && state !== "running") this.startedNow();
+    if (this.status.textContent !== text) this.status.textContent = text;
+    this.status.dataset.state = state;
+    this.statusText = { text, state };
+    this.onChange(this);
+  }
+
+  /** The program has loaded: its first run, then what was typed meanwhile, line by line. */
+  begin(compiled) {
+    this.module = compiled;
+    this.loading = false;
+    // A stopped session restored reruns quietly for its pictures; any other that ended does not.
+    if (this.closed || (this.ended && !this.quiet)) return;
+    if (!this.restored) {
+      if (this.feed.length > 0 || this.feedEnd) this.editor.erase();
+      this.setStatus("Das Programm läuft …", "running");
+    }
     this.run();
+  }
+
+  /** Brings back a saved session: its screen at once, its pictures from one quiet rerun. */
+  restore(saved) {
+    this.restored = true;
+    this.editor.history = saved.history ?? [];
+    this.transcript = [saved.transcript];
+    this.editor.write(saved.transcript);
+    this.typed = saved.typed;
+    this.settled = saved.settled ?? saved.typed;
+    this.complete = saved.complete;
+    this.shownBytes = saved.shownBytes;
+    this.skipBytes = saved.shownBytes;
+    this.marks = saved.marks ?? [];
+    this.savedStatus = saved.status;
+    if (saved.status?.state === "stopped" || saved.status?.state === "crashed") {
+      // Its last run may never end (stopped in a long computation): the one before is rerun.
+      this.typed = this.settled;
+      this.ended = true;
+      this.quiet = true;
+      this.editor.close();
+      this.setStatus(saved.status.text, saved.status.state);
+    } else if (saved.line) {
+      this.editor.insert(saved.line);
+    }
   }
 
   /** Keys and pastes from the terminal; nothing after the program has ended. */
   type(data) {
-    if (!this.ended && !this.complete && !this.closed) this.discipline.receive(data);
+    if (this.ended || this.closed) return;
+    // After Ctrl-D only Ctrl-C is left: a run that computes on can still be stopped.
+    if (this.complete) {
+      if (data.includes("\x03")) this.stop("Strg+C");
+      return;
+    }
+    // While typed-ahead lines are placed after their prompts, new keys wait their turn.
+    if (!this.loading && this.feed.length > 0) this.heldKeys += data;
+    else this.editor.receive(data);
   }
 
-  add(lines) {
-    this.typed += lines;
+  /** A finished line (or Ctrl-D's partial one): to the program, or kept while it loads. */
+  enter(text) {
+    if (this.loading) {
+      this.feed.push(text);
+      return;
+    }
+    this.transcript.push(text);
+    this.add(text);
+  }
+
+  add(text) {
+    this.typed += text;
+    this.markFrom ??= this.rowOfLine();
     this.submit();
+  }
+
+  /** The row where the line just finished began, noted once the editor has drawn it. */
+  rowOfLine() {
+    const editor = this.editor;
+    const holder = {
+      mark: null,
+      get row() {
+        return this.mark?.row ?? 0;
+      },
+    };
+    editor.queue.then(() => {
+      holder.mark = editor.lastLine;
+    });
+    return holder;
   }
 
   endInput() {
+    if (this.loading) {
+      this.feedEnd = true;
+      return;
+    }
     this.complete = true;
+    this.editor.close();
     this.submit();
+  }
+
+  /** Types the next piece kept for the learner, as if typed at the prompt that asks for it. */
+  feedNext() {
+    if (this.feed.length > 0) {
+      const piece = this.feed.shift();
+      this.editor.echo(piece);
+      this.transcript.push(piece);
+      this.add(piece);
+    } else if (this.feedEnd) {
+      this.feedEnd = false;
+      this.endInput();
+    }
+    if (this.feed.length === 0 && this.heldKeys) {
+      const keys = this.heldKeys;
+      this.heldKeys = "";
+      this.editor.receive(keys);
+    }
   }
 
   /** Reruns the program with the input so far, or after the run under way. */
   submit() {
+    if (this.loading) return;
     if (this.running) this.again = true;
     else this.run();
   }
@@ -106,6 +200,10 @@ export class ProgramSession {
   run() {
     this.running = true;
     this.again = false;
+    // Where in the terminal this run's step begins, and its input: the timeline and a stopped
+    // session's rerun need them.
+    this.current = { from: this.markFrom ?? { row: 0 }, input: this.typed };
+    this.markFrom = undefined;
     this.announce("run");
     this.worker.postMessage({
       type: "run",
@@ -123,6 +221,30 @@ export class ProgramSession {
   /** Ends the session: nothing it still receives reaches the terminal. */
   close() {
     this.closed = true;
+    return this.editor.dispose();
+  }
+
+  /**
+   * Ctrl-C or the Stop button: the program ends as at a terminal. A run under way cannot be
+   * interrupted inside the worker, so the worker goes with it.
+   */
+  stop(how) {
+    if (this.closed || this.ended) return;
+    if (this.running) {
+      this.worker.terminate();
+      this.workerGone = true;
+    }
+    this.running = false;
+    this.again = false;
+    this.loading = false;
+    this.ended = true;
+    this.feed = [];
+    this.feedEnd = false;
+    const line = this.editor.text;
+    this.editor.close();
+    this.editor.write("^C\r\n");
+    this.transcript.push(`${line}^C\n`);
+    this.setStatus(`Das Programm wurde gestoppt (${how}).`, "stopped");
   }
 
   receive(message) {
@@ -133,27 +255,43 @@ export class ProgramSession {
   }
 
   show(bytes) {
-    this.term.write(bytes, () => this.announce("shown"));
+    // A restored screen holds the output already; its rerun repeats it first.
+    if (this.skipBytes > 0 || this.quiet) {
+      const skipped = this.quiet ? bytes.length : Math.min(this.skipBytes, bytes.length);
+      this.skipBytes -= Math.min(this.skipBytes, skipped);
+      bytes = bytes.subarray(skipped);
+      if (bytes.length === 0) return;
+    }
+    this.shownBytes += bytes.length;
+    this.transcript.push(this.decoder.decode(bytes, { stream: true }));
+    this.editor.output(bytes, () => this.announce("shown"));
   }
 
   end({ state, exitStatus, error, diverged, pictureCount }) {
     this.announce("ended", { state, pictureCount });
     this.pictureCount += pictureCount;
+    if (state !== "crashed") this.settled = this.current.input;
+    if (this.quiet) return;
     let text;
     if (state === "ended") {
       this.ended = true;
+      this.editor.close();
+      this.feed = [];
       const time = new Date().toLocaleTimeString("de-DE");
       text = `Das Programm hat sich um ${time} beendet, Exit-Status ${exitStatus}.`;
+      // A restored session ended long ago: its status line says when.
+      if (this.savedStatus?.state === "ended" && this.skipBytes === 0 && !this.again) text = this.savedStatus.text;
     } else if (state === "waiting") {
       text = "Das Programm wartet auf Eingabe.";
     } else {
       this.ended = true;
+      this.editor.close();
+      this.feed = [];
       text = `Das Programm ist abgebrochen: ${error}`;
     }
+    this.savedStatus = null;
     if (diverged) text += " Achtung: Die Ausgabe dieses Laufs weicht vom vorigen ab.";
-    // The status line is announced: it is written when it changes, not after every Enter.
-    if (this.status.textContent !== text) this.status.textContent = text;
-    this.status.dataset.state = state;
+    this.setStatus(text, state);
   }
 
   /** The worker itself failed: the run cannot go on. */
@@ -161,15 +299,22 @@ export class ProgramSession {
     this.ended = true;
     this.running = false;
     this.again = false;
-    this.status.textContent = `Das Programm ist abgebrochen: ${message}`;
-    this.status.dataset.state = "crashed";
+    this.editor.close();
+    this.setStatus(`Das Programm ist abgebrochen: ${message}`, "crashed");
   }
 
   draw(pictures) {
+    // Each picture knows the rows of the terminal its step wrote: the timeline marks them.
+    const rows = this.marks?.length ? null : { from: this.current.from, to: 0 };
+    for (const picture of pictures) picture.rows = this.marks?.shift() ?? rows;
+    if (rows) this.editor.lastRow((row) => (rows.to = row));
     this.view.add(pictures);
     this.announce("drawn", { pictureCount: pictures.length });
     this.running = false;
+    this.quiet = false;
+    this.onChange(this);
     if (this.again) this.run();
+    else if (!this.ended && !this.complete) this.feedNext();
   }
 
   /**
@@ -181,8 +326,24 @@ export class ProgramSession {
     globalThis.dispatchEvent(new CustomEvent(`lernprogramme:${what}`, { detail: { session: this.id, ...detail } }));
   }
 
-  /** True while a run is under way or waits to start. */
+  /** True while the program loads, a run is under way or waits to start, or the screen lags behind. */
   get busy() {
-    return this.running || this.again;
+    return this.loading || this.running || this.again || (!this.ended && this.feed.length > 0) || this.editor.drawing;
+  }
+
+  /** What saved.js keeps of the session. */
+  get state() {
+    const rowsOf = (picture) => (picture.rows ? { from: { row: picture.rows.from.row }, to: picture.rows.to } : null);
+    return {
+      typed: this.typed,
+      settled: this.settled,
+      complete: this.complete,
+      transcript: this.transcript.join(""),
+      shownBytes: this.shownBytes,
+      line: this.editor.text,
+      history: this.editor.history,
+      status: this.statusText,
+      marks: this.view.pictures.map(rowsOf),
+    };
   }
 }
