@@ -329,16 +329,31 @@ def command_files(command):
 
 def wrapper_folders(words, roots):
     """The folders a wrapper's files need, outside the system's: a script's own folder (it may
-    import modules beside it), an interpreter's whole installation (<prefix>/bin/python3 needs
-    <prefix>/lib)."""
+    import modules beside it), or the whole package it lies in where there is one (a node
+    script imports from its package's node_modules and from the folders beside its own), an
+    interpreter's whole installation (<prefix>/bin/python3 needs <prefix>/lib)."""
     folders = set()
     for path in command_files(words):
         folder = os.path.dirname(path)
         if os.path.basename(folder) == "bin":
             folder = os.path.dirname(folder)
+        folder = package_root(folder) or folder
         if not any(folder == root or folder.startswith(root + os.sep) for root in roots):
             folders.add(folder)
     return sorted(folders)
+
+
+def package_root(folder):
+    """The nearest folder at or above `folder` that holds node_modules: the package a node
+    script belongs to. None where there is none."""
+    while True:
+        # Never the whole file system: / stays out of reach however it is laid out.
+        if folder != os.sep and os.path.isdir(os.path.join(folder, "node_modules")):
+            return folder
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return None
+        folder = parent
 
 
 def absolute_command(command):

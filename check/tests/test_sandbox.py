@@ -196,6 +196,48 @@ class Isolation(Folder):
             self.assertIn("ran without isolation (bubblewrap cannot start here", out)
 
 
+class WrapperPackage(Folder):
+    """A wrapper's script that imports from its package: from the node_modules above it and from
+    a folder beside its own, as the web build's host does."""
+
+    def package(self):
+        files = {
+            "node_modules/greeting/index.mjs": 'export const hello = "Grüß dich";\n',
+            "node_modules/greeting/package.json": '{"name": "greeting", "type": "module", '
+                                                  '"exports": "./index.mjs"}\n',
+            "src/name.mjs": 'export const name = "Anna";\n',
+            "host/run.mjs": 'import { readFileSync } from "node:fs";\n'
+                            'import { hello } from "greeting";\n'
+                            'import { name } from "../src/name.mjs";\n'
+                            'const mark = readFileSync(process.argv[2], "utf8").trim();\n'
+                            'console.log(`${hello}, ${name}${mark}`);\n',
+            # What the wrapper runs, as the host runs a program's .wasm.
+            "program": "!\n",
+        }
+        for name, text in files.items():
+            os.makedirs(os.path.dirname(self.path("pkg", name)), exist_ok=True)
+            with open(self.path("pkg", name), "w", encoding="utf-8") as f:
+                f.write(text)
+        return self.path("pkg", "host", "run.mjs")
+
+    def test_the_whole_package_is_bound_and_nothing_above_it(self):
+        script = self.package()
+        folders = sandbox.wrapper_folders(["/usr/bin/node", script], ["/usr"])
+        self.assertEqual(folders, [self.path("pkg")])
+
+    @unittest.skipUnless(ISOLATED and shutil.which("node"), "needs bubblewrap and node")
+    def test_a_node_script_runs_with_its_imports_in_the_sandbox(self):
+        script = self.package()
+        runs = sandbox.Sandbox()
+        self.addCleanup(runs.close)
+        with tempfile.TemporaryDirectory() as folder:
+            argv = runs.bwrap_argv([shutil.which("node"), script, self.path("pkg", "program")],
+                                   folder, False)
+            done = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual((done.returncode, done.stdout.decode()), (0, "Grüß dich, Anna!\n"),
+                         done.stderr.decode())
+
+
 class Limits(Folder):
     def test_memory_past_the_bound_ends_the_run(self):
         # By a cgroup of the run's own where one can be made, else by RLIMIT_DATA.
