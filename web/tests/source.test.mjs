@@ -95,16 +95,12 @@ for (const { program, call, first, why } of definitions) {
   });
 }
 
-test("dlistmenu: after choice 1 the panel marks List::enqueuehead, as the picture stream says", async (t) => {
+test("dlistmenu: after choice 1 the panel marks List::enqueuehead, as the picture stream says", async () => {
   const { page } = await openProgram(env, "dlistmenu");
   await shown(page, "dlistmenu");
-  for (const line of ["n", "1", "Zoë Ärmel", "01.02.2003", "Weg 1", "111"]) await typeLine(page, line);
+  // "j": the learner fills the list, so the fill question's step calls nothing.
+  for (const line of ["j", "1", "Zoë Ärmel", "01.02.2003", "Weg 1", "111"]) await typeLine(page, line);
   const call = await page.evaluate(() => window.lernprogramme.view.pictures.at(-1).call);
-  if (call === undefined) {
-    t.skip("this build's picture stream carries no call");
-    await page.close();
-    return;
-  }
   assert.equal(call, "List::enqueuehead");
   let { marked, caption } = await panel(page);
   assert.equal(marked[0].trim(), "void List::enqueuehead(const Student& stud) {");
