@@ -30,6 +30,16 @@ const vendored = [
   // The package ships no licence file: its licence is the one package.json names, and the
   // notice at the head of dist/viz.js names what it carries in object code.
   { name: "@viz-js/viz", folder: "viz", files: ["dist/viz.js"], licences: [] },
+  // Pyodide, which runs the checker's Python for "Prüfen" (pruefen/pruefen.js): its runtime as
+  // the package ships it. Its names stay, since pyodide.mjs finds the others by theirs; an .mjs
+  // also keeps it out of the single-file page, which has no use for it.
+  {
+    name: "pyodide",
+    folder: "pyodide",
+    files: ["pyodide.mjs", "pyodide.asm.mjs", "pyodide.asm.wasm", "python_stdlib.zip", "pyodide-lock.json"],
+    licences: [],
+    keepNames: true,
+  },
 ];
 
 const pageFiles = ["index.html", "favicon.svg", "style.css", "src/main.js", "src/programs.js", "src/session.js", "src/pictures.js", "src/runner.js"];
@@ -56,7 +66,9 @@ function vendor(site, modules) {
   for (const pkg of vendored) {
     const root = join(modules, pkg.name);
     const meta = JSON.parse(readFileSync(join(root, "package.json"), "utf8"));
-    for (const file of pkg.files) copy(join(root, file), join(site, "vendor", pkg.folder, siteName(file)));
+    for (const file of pkg.files) {
+      copy(join(root, file), join(site, "vendor", pkg.folder, pkg.keepNames ? file.split("/").pop() : siteName(file)));
+    }
     for (const licence of pkg.licences) {
       const target = `${pkg.folder}-${licence}.txt`;
       copy(join(root, licence), join(site, "licenses", target));
