@@ -76,11 +76,11 @@ function vendor(site, modules) {
     }
     if (pkg.licences.length === 0) {
       const target = `${pkg.folder}-NOTICE.txt`;
+      const head = headComment(join(root, pkg.files[0]));
       const notice =
         `${meta.name} ${meta.version}\nLicence named in its package.json: ${meta.license}\n` +
-        `${meta.repository?.url ?? ""}\n\nThe notice at the head of ${pkg.files[0]}:\n\n` +
-        headComment(join(root, pkg.files[0])) +
-        "\n";
+        `${meta.repository?.url ?? ""}\n` +
+        (head ? `\nThe notice at the head of ${pkg.files[0]}:\n\n${head}\n` : "");
       mkdirSync(join(site, "licenses"), { recursive: true });
       writeFileSync(join(site, "licenses", target), notice);
       written.push({ pkg: meta, file: target });

@@ -1,12 +1,12 @@
 // Figures of Prüfen under node, printed, never a pass or fail: Pyodide's start with the
 // checker, judging all of a program's cases (the runs made first, through the golden cases'
-// wrapper), and the bytes the site ships for it, gzipped.
+// wrapper), and the bytes the site ships for it, gzipped and with brotli.
 //
 //   node web/pruefen/bench.mjs <site>/pruefen/pruefen.js <build>/bin <program> <wrapper word>...
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { gzipSync } from "node:zlib";
+import { brotliCompressSync, gzipSync } from "node:zlib";
 import { runAll } from "./hostrun.mjs";
 
 const [pruefenJs, bin, program, ...wrapper] = process.argv.slice(2);
@@ -52,6 +52,9 @@ for (const [what, folder] of [
 ]) {
   const files = filesOf(folder);
   const raw = files.reduce((sum, file) => sum + statSync(file).size, 0);
-  const gzipped = files.reduce((sum, file) => sum + gzipSync(readFileSync(file), { level: 9 }).length, 0);
-  console.log(`${what}: ${(raw / 1e6).toFixed(2)} MB, gzipped ${(gzipped / 1e6).toFixed(2)} MB (${files.length} files)`);
+  const packed = (pack) => files.reduce((sum, file) => sum + pack(readFileSync(file)).length, 0);
+  const gzipped = packed((data) => gzipSync(data, { level: 9 }));
+  const brotli = packed((data) => brotliCompressSync(data));
+  const mb = (bytes) => `${(bytes / 1e6).toFixed(2)} MB`;
+  console.log(`${what}: ${mb(raw)}, gzipped ${mb(gzipped)}, brotli ${mb(brotli)} (${files.length} files)`);
 }

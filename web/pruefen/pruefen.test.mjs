@@ -34,17 +34,21 @@ const withoutLeftOut = (text) =>
     .filter((line) => !line.startsWith("not run: "))
     .join("\n");
 
-/** Runs `cases` of `program` by `words` before its .wasm, judges them both ways, and checks
- * that the reports agree; returns pruefen.js's. */
-async function bothWays(program, words, cases, { strict = false, timeout = TIMEOUT } = {}) {
+/** Runs `cases` of `program` once by `words` before its .wasm, judges the runs both ways,
+ * strictly or not as `modes` says, and checks that the reports agree; returns pruefen.js's. */
+async function bothWays(program, words, cases, { modes = [false], timeout = TIMEOUT } = {}) {
   const executable = join(bin, `${program}.wasm`);
   const runs = await runAll([...words, executable], cases, timeout);
-  const report = await pruefen.judge(program, runs, { strict, timeout, executable });
   const names = cases.map((item) => item.name);
-  const options = { strict, timeout };
-  assert.deepEqual(report.json, nativeReport(program, executable, words, names, { ...options, format: "json" }));
-  assert.equal(withoutLeftOut(report.text), nativeReport(program, executable, words, names, { ...options, format: "text" }));
-  return report;
+  const reports = [];
+  for (const strict of modes) {
+    const report = await pruefen.judge(program, runs, { strict, timeout, executable });
+    const options = { strict, timeout };
+    assert.deepEqual(report.json, nativeReport(program, executable, words, names, { ...options, format: "json" }));
+    assert.equal(withoutLeftOut(report.text), nativeReport(program, executable, words, names, { ...options, format: "text" }));
+    reports.push(report);
+  }
+  return reports;
 }
 
 const runnable = async (program) => (await pruefen.cases(program)).filter((item) => !item.terminal);
@@ -52,10 +56,9 @@ const runnable = async (program) => (await pruefen.cases(program)).filter((item)
 for (const program of ["dlistmenu", "datecalc"]) {
   test(`${program}: every case judged as lernprogramme-check judges it, strict or not`, async () => {
     const cases = await runnable(program);
-    const report = await bothWays(program, wrapper, cases);
+    const [report, strict] = await bothWays(program, wrapper, cases, { modes: [false, true] });
     assert.equal(report.passed, report.total);
-    assert.ok(report.total > 0);
-    const strict = await bothWays(program, wrapper, cases, { strict: true });
+    assert.ok(report.total > 0 && report.total < cases.length, "some cases are not counted");
     assert.equal(strict.passed, cases.length);
   });
 }
@@ -88,14 +91,14 @@ const mistakes = [
   { mistake: "stderr", program: "dlistmenu", cases: ["remove_middle"], says: /on standard error instead/ },
   { mistake: "latin1", program: "dlistmenu", cases: ["remove_middle"], says: /Latin-1/ },
   { mistake: "crash", program: "dlistmenu", cases: ["dequeue_tail"], says: /killed by SIGSEGV/ },
-  { mistake: "hang", program: "datecalc", cases: ["christmas_2010"], says: /still running after 2 s/, timeout: 2 },
+  { mistake: "hang", program: "datecalc", cases: ["christmas_2010"], says: /still running after 1 s/, timeout: 1 },
   { mistake: "status", program: "datecalc", cases: ["error_text", "christmas_2010"], says: /a refusal must end with a status other than 0/ },
 ];
 for (const { mistake, program, cases: names, says, timeout } of mistakes) {
   test(`a learner's mistake (${mistake}) is judged alike, with its hint`, async () => {
     const cases = (await runnable(program)).filter((item) => names.includes(item.name));
     assert.equal(cases.length, names.length);
-    const report = await bothWays(program, [process.execPath, "--no-warnings", mutant, mistake, ...wrapper], cases, { timeout });
+    const [report] = await bothWays(program, [process.execPath, "--no-warnings", mutant, mistake, ...wrapper], cases, { timeout });
     assert.ok(report.passed < report.total || report.total === 0, report.text);
     assert.match(report.text, says);
   });
