@@ -1,6 +1,6 @@
-// Puts what pruefen.js loads into the site: itself, the checker's modules (check/*.py) and each
-// program's cases (<program>/tests/*.case, *.session and their blocks *.txt, the files the
-// checker reads), and files.json, which lists them.
+// Puts what pruefen.js loads into the site: itself and its Worker (worker.js), the checker's
+// modules (check/*.py) and each program's cases (<program>/tests/*.case, *.session and their
+// blocks *.txt, the files the checker reads), and files.json, which lists them.
 //
 //   node web/pruefen/gather.mjs <site>/pruefen <source root> <program>...
 //
@@ -32,7 +32,7 @@ function main([target, root, ...programs]) {
   }
   rmSync(target, { recursive: true, force: true });
   mkdirSync(target, { recursive: true });
-  copyFileSync(join(here, "pruefen.js"), join(target, "pruefen.js"));
+  for (const name of ["pruefen.js", "worker.js"]) copyFileSync(join(here, name), join(target, name));
   const check = join(root, "check");
   const modules = readdirSync(check)
     .filter((name) => name.endsWith(".py"))
