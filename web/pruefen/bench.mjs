@@ -21,7 +21,7 @@ const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length
 let started = performance.now();
 const { loadChecker } = await import(pathToFileURL(pruefenJs).href);
 const pruefen = await loadChecker();
-console.log(`Pyodide started, checker loaded: ${seconds(started)} s`);
+console.log(`Pyodide started, checker loaded: ${seconds(started)} s (resident ${(process.memoryUsage().rss / 1e6).toFixed(0)} MB)`);
 
 started = performance.now();
 const cases = (await pruefen.cases(program)).filter((item) => !item.terminal);
