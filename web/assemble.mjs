@@ -40,6 +40,16 @@ const vendored = [
   ...["@codemirror/state", "@codemirror/view", "@codemirror/language", "@codemirror/lang-cpp", "@lezer/common", "@lezer/highlight", "@lezer/lr", "@lezer/cpp", "style-mod", "w3c-keyname", "crelt", "@marijn/find-cluster-break"].map(
     (name) => ({ name, folder: name.replace(/^@/, "").replace("/", "-"), files: [], licences: ["LICENSE"] }),
   ),
+  // Pyodide, which runs the checker's Python for "Prüfen" (pruefen/pruefen.js): its runtime as
+  // the package ships it. Its names stay, since pyodide.mjs finds the others by theirs; an .mjs
+  // also keeps it out of the single-file page, which has no use for it.
+  {
+    name: "pyodide",
+    folder: "pyodide",
+    files: ["pyodide.mjs", "pyodide.asm.mjs", "pyodide.asm.wasm", "python_stdlib.zip", "pyodide-lock.json"],
+    licences: [],
+    keepNames: true,
+  },
 ];
 
 /** The .js files of `root`/`folder`, as paths below `root`. */
@@ -90,7 +100,7 @@ function vendor(site, modules) {
     const meta = JSON.parse(readFileSync(join(root, "package.json"), "utf8"));
     const files = typeof pkg.files === "function" ? pkg.files(root) : pkg.files;
     for (const file of files) {
-      const target = join(site, "vendor", pkg.folder, siteName(file));
+      const target = join(site, "vendor", pkg.folder, pkg.keepNames ? file.split("/").pop() : siteName(file));
       if (/\.m?js$/.test(file)) copyScript(join(root, file), target);
       else copy(join(root, file), target);
     }
@@ -101,11 +111,11 @@ function vendor(site, modules) {
     }
     if (pkg.licences.length === 0) {
       const target = `${pkg.folder}-NOTICE.txt`;
+      const head = headComment(join(root, pkg.files[0]));
       const notice =
         `${meta.name} ${meta.version}\nLicence named in its package.json: ${meta.license}\n` +
-        `${meta.repository?.url ?? ""}\n\nThe notice at the head of ${pkg.files[0]}:\n\n` +
-        headComment(join(root, pkg.files[0])) +
-        "\n";
+        `${meta.repository?.url ?? ""}\n` +
+        (head ? `\nThe notice at the head of ${pkg.files[0]}:\n\n${head}\n` : "");
       mkdirSync(join(site, "licenses"), { recursive: true });
       writeFileSync(join(site, "licenses", target), notice);
       written.push({ pkg: meta, file: target });

@@ -1,0 +1,65 @@
+// Prüfen in headless Chromium, in a Worker as the page will use it: Pyodide and the checker come
+// from the site's own files, nothing from elsewhere, nothing the page's policy refuses, and the
+// report on datecalc's runs (made by the golden cases' host) is lernprogramme-check's.
+//
+//   node browser.test.mjs <site> <build>/bin <python> <lernprogramme-check> <wrapper word>...
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { join } from "node:path";
+import { test } from "node:test";
+import { foreignRequests, watch, withBrowser } from "../tests/harness.mjs";
+import { TIMEOUT, runAll } from "./hostrun.mjs";
+
+const [, bin, python, checker, ...wrapper] = process.argv.slice(2);
+const env = withBrowser();
+
+/** Calls `call` of pruefen/worker.js in the page; byte arrays travel as arrays of numbers. */
+function inWorker(page, call, args) {
+  return page.evaluate(
+    async (call, args) => {
+      window.pruefen ??= new Worker("pruefen/worker.js", { type: "module" });
+      const bytes = (value) => (Array.isArray(value) ? new Uint8Array(value) : value);
+      const given = args.map((arg) =>
+        Array.isArray(arg) ? arg.map((run) => ({ ...run, stdout: bytes(run.stdout), stderr: bytes(run.stderr) })) : arg,
+      );
+      const id = Math.random();
+      const answer = await new Promise((done) => {
+        const listen = ({ data }) => {
+          if (data.id !== id) return;
+          window.pruefen.removeEventListener("message", listen);
+          done(data);
+        };
+        window.pruefen.addEventListener("message", listen);
+        window.pruefen.postMessage({ id, call, args: given });
+      });
+      if (answer.error) throw new Error(answer.error);
+      const plain = (item) => (item?.stdin instanceof Uint8Array ? { ...item, stdin: Array.from(item.stdin) } : item);
+      return Array.isArray(answer.value) ? answer.value.map(plain) : answer.value;
+    },
+    call,
+    args,
+  );
+}
+
+test("the page's Worker judges datecalc's runs as lernprogramme-check does, from the site alone", async () => {
+  const page = await env.browser.newPage();
+  const { requests, errors } = await watch(page);
+  await page.goto(`${env.url}index.html`);
+  const cases = (await inWorker(page, "cases", ["datecalc"])).map((item) => ({ ...item, stdin: item.stdin && Buffer.from(item.stdin) }));
+  const executable = join(bin, "datecalc.wasm");
+  const runs = await runAll([...wrapper, executable], cases);
+  const shipped = runs.map((run) => ({ ...run, stdout: Array.from(run.stdout), stderr: Array.from(run.stderr) }));
+  const report = await inWorker(page, "judge", ["datecalc", shipped, { executable }]);
+
+  const names = cases.flatMap((item) => ["--case", item.name]);
+  const words = wrapper.map((word) => `--wrapper=${word}`);
+  const native = spawnSync(python, [checker, "--format", "json", "--timeout", String(TIMEOUT), ...words, ...names, "datecalc", executable], {
+    encoding: "utf8",
+  });
+  assert.deepEqual(report.json, JSON.parse(native.stdout));
+  assert.equal(report.passed, report.total);
+  await assert.rejects(inWorker(page, "open", []), /no call "open"/);
+  assert.deepEqual(foreignRequests(env, requests), []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
