@@ -8,16 +8,34 @@ checks, and the report says so.
 """
 
 import io
+from dataclasses import dataclass
 from types import SimpleNamespace
 
 import casefile
 import judge
 from judge import Submission
-from lernprogramme_check import load_items
-from report import Colours, json_report, summary_line, text_check
+from lernprogramme_check import load_items, shown_check
+from report import Colours, json_report, sandbox_line, summary_line, text_check, text_hints
 from runners import DEFAULT_TIMEOUT, OUTPUT_LIMIT, RunResult
 
 LEFT_OUT = "needs a pseudo-terminal, which this host has not"
+
+
+@dataclass(frozen=True)
+class HostIsolation:
+    """How the runs of a host that runs programs itself are kept apart: in the page, each in
+    the browser's WebAssembly runtime, which gives a program nothing but its own input, output
+    and memory."""
+
+    isolated: bool = True
+    note: str | None = None
+
+    def describe(self):
+        return ("sandbox: the browser's WebAssembly runtime; no file but the run's own output, "
+                "no network, no other process")
+
+
+HOST = HostIsolation()
 
 
 def is_session(item):
@@ -78,8 +96,8 @@ def judge_runs(program, folder, runs, strict=False, timeout=DEFAULT_TIMEOUT,
     for item in items:
         if item.name in given:
             result = run_result(given[item.name], timeout, output_limit)
-            submission.checks.append(judge.verdict(item, "case", result, strict,
-                                                   points.get(item.name)))
+            submission.checks.append(shown_check(item, "case", result, strict,
+                                                 points.get(item.name)))
     left_out = [{"name": item.name, "description": item.description, "reason": LEFT_OUT}
                 for item in items if is_session(item)]
     return {"text": text_report(submission, left_out),
@@ -93,9 +111,12 @@ def text_report(submission, left_out):
     out."""
     out = io.StringIO()
     colours = Colours(out)
+    seen = {}
     for check in submission.checks:
-        text_check(check, colours, out)
+        text_check(check, colours, out, seen)
+    text_hints(submission, out)
     print(summary_line(submission), file=out)
+    print(sandbox_line(HOST), file=out)
     for item in left_out:
         print(f"not run: {item['name']}: {item['description']} (a terminal session; "
               f"{item['reason']})", file=out)
@@ -104,6 +125,6 @@ def text_report(submission, left_out):
 
 def json_text(program, submission, strict):
     out = io.StringIO()
-    json_report(program, [submission], SimpleNamespace(strict=strict, memcheck=False), out)
+    json_report(program, [submission], SimpleNamespace(strict=strict, memcheck=False, isolation=HOST), out)
     return out.getvalue()
 

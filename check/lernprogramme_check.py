@@ -48,7 +48,13 @@ def run_check(command, item, kind, options):
     else:
         result = runners.run_process(command, item.sections["stdin"], item.stdout_target,
                                      options.timeout, sandbox=box)
-    check = judge.verdict(item, kind, result, options.strict, options.points.get(item.name))
+    return shown_check(item, kind, result, options.strict, options.points.get(item.name))
+
+
+def shown_check(item, kind, result, strict, points=None):
+    """The verdict on one run of `item`, whoever made the run, as the reports show it: with
+    the case's visibility and the run's seconds."""
+    check = judge.verdict(item, kind, result, strict, points)
     return ShownCheck.of(check, item.visibility, result.seconds if result else 0.0)
 
 

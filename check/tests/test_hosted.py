@@ -29,6 +29,23 @@ def host_runs(path, cases):
     return runs
 
 
+def unboxed_json(text):
+    """A JSON report without how its runs were isolated (a host's are its own, not the
+    checker's sandbox) and how long they took (two runs of one case take their own time); all
+    else must be alike."""
+    data = json.loads(text)
+    data.pop("sandbox")
+    for executable in data["executables"]:
+        for check in executable["checks"]:
+            check.pop("seconds")
+    return data
+
+
+def unboxed_text(text):
+    return "".join(line for line in text.splitlines(keepends=True)
+                   if not line.startswith(("sandbox: ", "ran without isolation ")))
+
+
 class Hosted(unittest.TestCase):
     def test_reports_as_the_command_line(self):
         cases = [item for item in hosted.case_list(EXERCISE) if not item["terminal"]]
@@ -43,9 +60,10 @@ class Hosted(unittest.TestCase):
                            "greeting=4", *names, "greeting", path)
                 _, text, _ = check(*options)
                 _, out, _ = check("--format", "json", *options)
-                self.assertEqual(json.loads(report["json"]), json.loads(out))
+                self.assertEqual(unboxed_json(report["json"]), unboxed_json(out))
                 shown, _, left_out = report["text"].rpartition("not run: terminal: ")
-                self.assertEqual(shown, text)
+                self.assertEqual(unboxed_text(shown), unboxed_text(text))
+                self.assertIn(hosted.HOST.describe(), shown)
                 self.assertIn("a terminal session", left_out)
                 self.assertEqual([item["name"] for item in report["left_out"]], ["terminal"])
                 self.assertEqual(report["passed"] == report["total"], mistake in PASS_HOSTED)

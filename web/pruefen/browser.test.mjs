@@ -56,7 +56,15 @@ test("the page's Worker judges datecalc's runs as lernprogramme-check does, from
   const native = spawnSync(python, [checker, "--format", "json", "--timeout", String(TIMEOUT), ...words, ...names, "datecalc", executable], {
     encoding: "utf8",
   });
-  assert.deepEqual(report.json, JSON.parse(native.stdout));
+  // The same report, but for how the runs were isolated: the browser's, the checker's own.
+  // The seconds of each run differ too: the checker ran the cases once more.
+  const untimed = ({ seconds, ...check }) => check;
+  const { sandbox: page, ...judged } = report.json;
+  const { sandbox: checkers, ...expected } = JSON.parse(native.stdout);
+  for (const json of [judged, expected]) for (const e of json.executables) e.checks = e.checks.map(untimed);
+  assert.deepEqual(judged, expected);
+  assert.match(page.description, /WebAssembly runtime/);
+  assert.equal(typeof checkers.description, "string");
   assert.equal(report.passed, report.total);
   await assert.rejects(inWorker(page, "open", []), /no call "open"/);
   assert.deepEqual(foreignRequests(env, requests), []);

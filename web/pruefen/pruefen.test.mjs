@@ -34,6 +34,26 @@ const withoutLeftOut = (text) =>
     .filter((line) => !line.startsWith("not run: "))
     .join("\n");
 
+/**
+ * A report without the line or field on how its runs were isolated (the page's runs are the
+ * browser's, the checker's its own sandbox's) and without the seconds each run took (the
+ * checker runs the cases once more); everything else must be the same.
+ */
+const ISOLATION = /^(sandbox: |ran without isolation )/;
+const unboxedText = (text) =>
+  text
+    .split("\n")
+    .filter((line) => !ISOLATION.test(line))
+    .join("\n");
+const unboxedJson = ({ sandbox, ...rest }) => {
+  assert.equal(typeof sandbox?.description, "string");
+  const untimed = ({ seconds, ...check }) => {
+    assert.equal(typeof seconds, "number");
+    return check;
+  };
+  return { ...rest, executables: rest.executables.map((e) => ({ ...e, checks: e.checks.map(untimed) })) };
+};
+
 /** Runs `cases` of `program` once by `words` before its .wasm, judges the runs both ways,
  * strictly or not as `modes` says, and checks that the reports agree; returns pruefen.js's. */
 async function bothWays(program, words, cases, { modes = [false], timeout = TIMEOUT } = {}) {
@@ -44,8 +64,9 @@ async function bothWays(program, words, cases, { modes = [false], timeout = TIME
   for (const strict of modes) {
     const report = await pruefen.judge(program, runs, { strict, timeout, executable });
     const options = { strict, timeout };
-    assert.deepEqual(report.json, nativeReport(program, executable, words, names, { ...options, format: "json" }));
-    assert.equal(withoutLeftOut(report.text), nativeReport(program, executable, words, names, { ...options, format: "text" }));
+    assert.deepEqual(unboxedJson(report.json), unboxedJson(nativeReport(program, executable, words, names, { ...options, format: "json" })));
+    assert.equal(unboxedText(withoutLeftOut(report.text)), unboxedText(nativeReport(program, executable, words, names, { ...options, format: "text" })));
+    assert.match(report.text, /^sandbox: the browser's WebAssembly runtime/m);
     reports.push(report);
   }
   return reports;
