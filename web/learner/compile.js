@@ -1,0 +1,225 @@
+// Compiles a learner's edited container files into a picture program, in a Worker of the page
+// or under node. Only the edited files are compiled, by -cc1 directly (the driver's own -###
+// round is skipped), against the precompiled header when no header was edited; everything
+// else is linked from the objects web/learner/build.mjs built with this same compiler. The
+// compiler is the caller's: `runLLVM` of @yowasp/clang, whose compiled modules stay loaded
+// between builds, and `load(path)`, which fetches a file of the site's learner/ folder.
+
+const decoder = new TextDecoder();
+
+/** A map or object of "folder/file" paths to contents as the nested tree runLLVM takes. */
+export function treeOf(files) {
+  const tree = {};
+  for (const [path, content] of files instanceof Map ? files : Object.entries(files)) {
+    const names = path.split("/");
+    let dir = tree;
+    for (const name of names.slice(0, -1)) dir = dir[name] ??= {};
+    dir[names[names.length - 1]] = content;
+  }
+  return tree;
+}
+
+const ansi = /\x1b\[[0-9;]*m/g;
+const diagnosticLine = /^(.+?):(\d+):(\d+): (fatal error|error|warning|note): (.*)$/;
+
+/** The `path:line:col: severity: message` lines of clang's output, for editor markers. */
+export function parseDiagnostics(text) {
+  const records = [];
+  for (const line of text.replace(ansi, "").split("\n")) {
+    const match = diagnosticLine.exec(line);
+    if (match) {
+      const [, path, row, column, severity, message] = match;
+      records.push({ path, line: Number(row), column: Number(column), severity: severity === "fatal error" ? "error" : severity, message });
+    }
+  }
+  return records;
+}
+
+/** Runs one command; its output and whether it succeeded, never a throw for a failed compile. */
+async function run(runLLVM, args, tree) {
+  const chunks = [];
+  const collect = (bytes) => bytes && chunks.push(bytes.slice());
+  let files;
+  let ok = true;
+  try {
+    files = await runLLVM(args, tree, { stdout: collect, stderr: collect, decodeASCII: false });
+  } catch (error) {
+    if (typeof error.code !== "number") throw error;
+    ok = false;
+  }
+  const length = chunks.reduce((sum, chunk) => sum + chunk.length, 0);
+  const output = new Uint8Array(length);
+  let at = 0;
+  for (const chunk of chunks) {
+    output.set(chunk, at);
+    at += chunk.length;
+  }
+  return { ok, files, output: decoder.decode(output) };
+}
+
+const baseName = (path) => path.split("/").pop();
+const isHeader = (path) => !/\.(cpp|cc|cxx)$/.test(path);
+
+export class LearnerCompiler {
+  constructor({ runLLVM, load }) {
+    this.runLLVM = runLLVM;
+    this.load = load;
+    this.manifest = null;
+    this.programs = new Map();
+  }
+
+  async getManifest() {
+    this.manifest ??= JSON.parse(decoder.decode(await this.load("manifest.json")));
+    return this.manifest;
+  }
+
+  /** The program's original files, its objects and its precompiled header, loaded once. */
+  program(name) {
+    if (!this.programs.has(name)) {
+      this.programs.set(name, (async () => {
+        const manifest = await this.getManifest();
+        const entry = manifest.programs[name];
+        if (!entry) throw new Error(`no such program to compile: ${name}`);
+        const text = async (path) => decoder.decode(await this.load(`src/${path}`));
+        const sources = new Map(await Promise.all(entry.files.map(async (path) => [path, await text(path)])));
+        const objects = new Map(await Promise.all(entry.units.map(async (unit) => [unit.source, await this.load(unit.object)])));
+        const pchHeader = decoder.decode(await this.load(entry.pch.header));
+        const pch = await this.load(entry.pch.file);
+        return { entry, sources, objects, pchHeader, pch };
+      })());
+    }
+    return this.programs.get(name);
+  }
+
+  /** The original text of one of `name`'s files, as the learner starts from it. */
+  async original(name, path) {
+    return (await this.program(name)).sources.get(path);
+  }
+
+  /**
+   * Builds `name` with `edits` ({path: text} of its editable files). Returns {ok, wasm,
+   * diagnostics (clang's output, coloured), records (parseDiagnostics of it), compiled (the
+   * paths compiled), precompiled (whether the header was used), milliseconds}.
+   */
+  async build(name, edits = {}) {
+    const started = performance.now();
+    const manifest = await this.getManifest();
+    const { entry, sources, objects, pchHeader, pch } = await this.program(name);
+    const edited = Object.keys(edits).filter((path) => edits[path] !== sources.get(path));
+    for (const path of edited) {
+      if (!entry.editable.includes(path)) throw new Error(`${path} is not one of ${name}'s editable files`);
+    }
+    const editedHeaders = edited.filter(isHeader);
+    // An edited header reaches every unit that includes it, and makes the precompiled one stale.
+    const units = entry.units.filter((unit) => edited.includes(unit.source) || unit.includes.some((path) => editedHeaders.includes(path)));
+    const precompiled = editedHeaders.length === 0;
+    const files = new Map(sources);
+    for (const path of edited) files.set(path, edits[path]);
+    files.set(entry.pch.header, pchHeader);
+    if (precompiled) files.set(entry.pch.file, pch);
+    const tree = treeOf(files);
+
+    let diagnostics = "";
+    let ok = true;
+    const fresh = new Map();
+    for (const [index, unit] of units.entries()) {
+      const output = `out/${index}.o`;
+      const args = [...manifest.cc1Learner, ...(precompiled ? ["-include-pch", entry.pch.file] : []), "-main-file-name", baseName(unit.source), "-o", output, "-x", "c++", unit.source];
+      const result = await run(this.runLLVM, args, tree);
+      diagnostics += result.output;
+      if (result.ok) fresh.set(unit.source, result.files.out[`${index}.o`]);
+      else ok = false;
+    }
+    const compiled = units.map((unit) => unit.source);
+    const done = (fields) => ({ ok, diagnostics, records: parseDiagnostics(diagnostics), compiled, precompiled, ...fields, milliseconds: performance.now() - started });
+    if (!ok) return done({ wasm: null });
+
+    const linked = {};
+    const names = entry.units.map((unit, index) => {
+      linked[`${index}.o`] = fresh.get(unit.source) ?? objects.get(unit.source);
+      return `obj/${index}.o`;
+    });
+    const args = manifest.link.flatMap((arg) => (arg === "{objects}" ? names : arg === "{output}" ? "program.wasm" : arg));
+    const result = await run(this.runLLVM, args, { obj: linked });
+    diagnostics += result.output;
+    ok = result.ok;
+    return done({ wasm: ok ? result.files["program.wasm"] : null });
+  }
+}
+
+/** The frames of a V8 stack that ran in WebAssembly: the function's name and its module offset. */
+function wasmFrames(stack) {
+  const frames = [];
+  for (const line of String(stack ?? "").split("\n")) {
+    const match = /^\s*at (.*?) \(?wasm:\/\/wasm\/(?:(.*)-)?[0-9a-f]+:wasm-function\[(\d+)\]:(0x[0-9a-f]+)\)?$/.exec(line);
+    if (!match) continue;
+    const [, name, module, index, offset] = match;
+    // V8 puts the module's own name (the name section's) before the function's.
+    const own = module && name.startsWith(`${module}.`) ? name.slice(module.length + 1) : name;
+    frames.push({ name: own.trim(), index: Number(index), offset: Number.parseInt(offset, 16) });
+  }
+  return frames;
+}
+
+/** The library's own frames, which say nothing about the learner's code. */
+const libraryFrame = /^(abort|__|std::|_start|\$|wasm-function)/;
+
+const causes = [
+  [/unreachable/, "ein Nullzeiger wurde dereferenziert (ein Zugriff über einen Zeiger, der auf nichts zeigt)"],
+  [/memory access out of bounds/, "ein Zugriff auf Speicher außerhalb des Programms (ein ungültiger Zeiger)"],
+  [/divide by zero|remainder by zero/, "eine Ganzzahl wurde durch null geteilt"],
+  [/call stack|Maximum call stack size/, "der Aufrufstapel ist übergelaufen (eine Rekursion ohne Ende?)"],
+];
+
+/**
+ * A German sentence for the error a run of a learner's program ended with: what happened and
+ * in which function, and with `where` ({path, line} found for the fault, see locateFault) the
+ * line.
+ */
+export function explainFault(error, where = null) {
+  const message = String(error?.message ?? error);
+  const frames = wasmFrames(error?.stack);
+  const own = frames.find((frame) => !libraryFrame.test(frame.name)) ?? frames[0];
+  const cause = causes.find(([pattern]) => pattern.test(message))?.[1] ?? `ein Laufzeitfehler (${message})`;
+  const place = own ? ` in der Funktion ${own.name}` : "";
+  const line = where ? ` (${where.path}, Zeile ${where.line})` : "";
+  return `Das Programm wurde angehalten: ${cause}${place}${line}.`;
+}
+
+/** Where in `wasm` the code section's payload starts: the origin of DWARF's code addresses. */
+function codeSectionStart(wasm) {
+  let at = 8;
+  const leb = () => {
+    let value = 0;
+    let shift = 0;
+    let byte;
+    do {
+      byte = wasm[at++];
+      value += (byte & 0x7f) * 2 ** shift;
+      shift += 7;
+    } while (byte & 0x80);
+    return value;
+  };
+  while (at < wasm.length) {
+    const id = wasm[at++];
+    const size = leb();
+    if (id === 10) return at;
+    at += size;
+  }
+  return null;
+}
+
+/**
+ * The source line of the learner's frame of `error` in `wasm`, found by the symbolizer in the
+ * line tables the learner's files are compiled with, or null.
+ */
+export async function locateFault(runLLVM, error, wasm) {
+  const frames = wasmFrames(error?.stack);
+  const own = frames.find((frame) => !libraryFrame.test(frame.name)) ?? frames[0];
+  const code = codeSectionStart(wasm);
+  if (!own || code === null) return null;
+  const address = `0x${(own.offset - code).toString(16)}`;
+  const result = await run(runLLVM, ["symbolizer", "--obj=program.wasm", "--no-inlines", "--relative-address", address], { "program.wasm": wasm });
+  const match = /^(.+):(\d+):\d+$/m.exec(result.output.replace(/^\//gm, ""));
+  return match && Number(match[2]) > 0 ? { path: match[1], line: Number(match[2]) } : null;
+}
