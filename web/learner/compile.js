@@ -99,7 +99,8 @@ export class LearnerCompiler {
   /**
    * Builds `name` with `edits` ({path: text} of its editable files). Returns {ok, wasm,
    * diagnostics (clang's output, coloured), records (parseDiagnostics of it), compiled (the
-   * paths compiled), precompiled (whether the header was used), milliseconds}.
+   * paths compiled), precompiled (whether the header was used), milliseconds, and of them
+   * compileMs and linkMs}.
    */
   async build(name, edits = {}) {
     const started = performance.now();
@@ -131,7 +132,11 @@ export class LearnerCompiler {
       else ok = false;
     }
     const compiled = units.map((unit) => unit.source);
-    const done = (fields) => ({ ok, diagnostics, records: parseDiagnostics(diagnostics), compiled, precompiled, ...fields, milliseconds: performance.now() - started });
+    const compileMs = performance.now() - started;
+    const done = (fields) => {
+      const milliseconds = performance.now() - started;
+      return { ok, diagnostics, records: parseDiagnostics(diagnostics), compiled, precompiled, ...fields, milliseconds, compileMs, linkMs: ok ? milliseconds - compileMs : 0 };
+    };
     if (!ok) return done({ wasm: null });
 
     const linked = {};
