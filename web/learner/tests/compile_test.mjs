@@ -5,7 +5,8 @@
 //   node compile_test.mjs <site folder> <node_modules folder> <work folder>
 //        <reference dlistmenu_pictures.wasm> <wrapper command>...
 //
-// Writes <work>/original/dlistmenu_pictures.wasm, on which CTest then runs every golden case.
+// Writes <work>/original/<program>_pictures.wasm for dlistmenu, stackmenu and stacksort, on
+// which CTest then runs every golden case of the program.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { closeSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -86,6 +87,19 @@ await check("the original List.cpp builds warning-free and draws what the clang-
   writeFileSync(join(work, "original", "dlistmenu_pictures.wasm"), build.wasm);
   assert.deepEqual(hostRun(build.wasm, SESSION), referencePictures);
 });
+
+// The other containers, each from its own editable file: a header reaches the units that
+// include it. CTest runs their golden cases on these builds too.
+for (const [program, path] of [["stackmenu", "stackmenu/Stack.cpp"], ["stacksort", "stacksort/src/StackSpeicher.h"]]) {
+  await check(`${program} builds warning-free from its original ${path}`, async () => {
+    const build = await compiler.build(program, { [path]: `${await compiler.original(program, path)}\n` });
+    assert.equal(build.diagnostics, "");
+    assert.ok(build.ok);
+    assert.ok(build.compiled.includes(path) || path.endsWith(".h"));
+    assert.equal(build.precompiled, !path.endsWith(".h"));
+    writeFileSync(join(work, "original", `${program}_pictures.wasm`), build.wasm);
+  });
+}
 
 await check("enqueuehead without head->prev = elem; builds and its picture marks the broken link", async () => {
   const build = await compiler.build("dlistmenu", { "dlistmenu/List.cpp": edited(listCpp, "head->prev = elem;", "") });
