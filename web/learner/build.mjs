@@ -178,6 +178,7 @@ async function main([configFile, modules, out]) {
       }));
     }
   }
+  for (const path of config.support) sources.set(path, read(path));
   for (const path of unitIncludes.keys()) if (!sources.has(path)) sources.set(path, read(path));
 
   const commands = await driverCommands(runLLVM, config.flags, config.learnerFlags);
@@ -215,8 +216,11 @@ async function main([configFile, modules, out]) {
       files: [...new Set([...program.units, ...program.editable, ...program.units.flatMap((u) => unitIncludes.get(u)), ...headers])].sort(),
     };
   }
+  // Linked into every build a learner makes, whatever they edited.
+  const support = config.support.map(compileUnit);
   try {
     await Promise.all(work);
+    manifest.support = await Promise.all(support);
     for (const program of Object.values(manifest.programs)) {
       for (const unit of program.units) unit.object = await objects.get(unit.source);
     }

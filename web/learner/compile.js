@@ -85,7 +85,8 @@ export class LearnerCompiler {
         const objects = new Map(await Promise.all(entry.units.map(async (unit) => [unit.source, await this.load(unit.object)])));
         const pchHeader = decoder.decode(await this.load(entry.pch.header));
         const pch = await this.load(entry.pch.file);
-        return { entry, sources, objects, pchHeader, pch };
+        const support = await Promise.all(manifest.support.map((object) => this.load(object)));
+        return { entry, sources, objects, pchHeader, pch, support };
       })());
     }
     return this.programs.get(name);
@@ -105,7 +106,7 @@ export class LearnerCompiler {
   async build(name, edits = {}) {
     const started = performance.now();
     const manifest = await this.getManifest();
-    const { entry, sources, objects, pchHeader, pch } = await this.program(name);
+    const { entry, sources, objects, pchHeader, pch, support } = await this.program(name);
     const edited = Object.keys(edits).filter((path) => edits[path] !== sources.get(path));
     for (const path of edited) {
       if (!entry.editable.includes(path)) throw new Error(`${path} is not one of ${name}'s editable files`);
@@ -144,6 +145,10 @@ export class LearnerCompiler {
       linked[`${index}.o`] = fresh.get(unit.source) ?? objects.get(unit.source);
       return `obj/${index}.o`;
     });
+    support.forEach((bytes, index) => {
+      linked[`support${index}.o`] = bytes;
+      names.push(`obj/support${index}.o`);
+    });
     const args = manifest.link.flatMap((arg) => (arg === "{objects}" ? names : arg === "{output}" ? "program.wasm" : arg));
     const result = await run(this.runLLVM, args, { obj: linked });
     diagnostics += result.output;
@@ -169,12 +174,20 @@ function wasmFrames(stack) {
 /** The library's own frames, which say nothing about the learner's code. */
 const libraryFrame = /^(abort|__|std::|_start|\$|wasm-function)/;
 
+/** What the learner's code did, by the error's message and the frame it stopped in. */
 const causes = [
-  [/unreachable/, "ein Nullzeiger wurde dereferenziert (ein Zugriff über einen Zeiger, der auf nichts zeigt)"],
-  [/memory access out of bounds/, "ein Zugriff auf Speicher außerhalb des Programms (ein ungültiger Zeiger)"],
-  [/divide by zero|remainder by zero/, "eine Ganzzahl wurde durch null geteilt"],
-  [/call stack|Maximum call stack size/, "der Aufrufstapel ist übergelaufen (eine Rekursion ohne Ende?)"],
+  // null_check.cpp's handler: the check in the learner's code found a null pointer.
+  [/unreachable/, /^__ubsan_handle_type_mismatch/, "ein Nullzeiger wurde dereferenziert (ein Zugriff über einen Zeiger, der auf nichts zeigt)"],
+  [/unreachable/, /^abort$/, "abort() wurde aufgerufen"],
+  [/memory access out of bounds/, /./, "ein Zugriff auf Speicher außerhalb des Programms (ein ungültiger Zeiger)"],
+  [/divide by zero|remainder by zero/, /./, "eine Ganzzahl wurde durch null geteilt"],
+  [/call stack|Maximum call stack size/, /./, "der Aufrufstapel ist übergelaufen (eine Rekursion ohne Ende?)"],
 ];
+
+/** The frame of the learner's code, the first one that is not the library's. */
+function ownFrame(frames) {
+  return frames.find((frame) => !libraryFrame.test(frame.name)) ?? frames[0];
+}
 
 /**
  * A German sentence for the error a run of a learner's program ended with: what happened and
@@ -184,8 +197,9 @@ const causes = [
 export function explainFault(error, where = null) {
   const message = String(error?.message ?? error);
   const frames = wasmFrames(error?.stack);
-  const own = frames.find((frame) => !libraryFrame.test(frame.name)) ?? frames[0];
-  const cause = causes.find(([pattern]) => pattern.test(message))?.[1] ?? `ein Laufzeitfehler (${message})`;
+  const top = frames[0]?.name ?? "";
+  const cause = causes.find(([text, frame]) => text.test(message) && frame.test(top))?.[2] ?? `ein Laufzeitfehler (${message})`;
+  const own = ownFrame(frames);
   const place = own ? ` in der Funktion ${own.name}` : "";
   const line = where ? ` (${where.path}, Zeile ${where.line})` : "";
   return `Das Programm wurde angehalten: ${cause}${place}${line}.`;
@@ -219,8 +233,7 @@ function codeSectionStart(wasm) {
  * line tables the learner's files are compiled with, or null.
  */
 export async function locateFault(runLLVM, error, wasm) {
-  const frames = wasmFrames(error?.stack);
-  const own = frames.find((frame) => !libraryFrame.test(frame.name)) ?? frames[0];
+  const own = ownFrame(wasmFrames(error?.stack));
   const code = codeSectionStart(wasm);
   if (!own || code === null) return null;
   const address = `0x${(own.offset - code).toString(16)}`;

@@ -117,7 +117,9 @@ await check("a remove through the missing prev stops with a German message namin
   const error = await runHere(build.wasm, "n\n5\n23456\n7\n");
   assert.ok(error instanceof WebAssembly.RuntimeError, `the run ended with ${error}`);
   const message = explainFault(error, await locateFault(quietLLVM, error, build.wasm));
-  assert.match(message, /^Das Programm wurde angehalten: ein Nullzeiger wurde dereferenziert .* in der Funktion List::unlink\(List::ListElem\*\)/);
+  const line = listCpp.split("\n").findIndex((text) => text.includes("elem->prev->next = elem->next;")) + 1;
+  assert.equal(message, "Das Programm wurde angehalten: ein Nullzeiger wurde dereferenziert (ein Zugriff über einen Zeiger, " +
+    `der auf nichts zeigt) in der Funktion List::unlink(List::ListElem*) (dlistmenu/List.cpp, Zeile ${line}).`);
   // The same session with the link in place ends normally.
   const original = await compiler.build("dlistmenu", {});
   assert.equal(await runHere(original.wasm, "n\n5\n23456\n7\n"), null);
