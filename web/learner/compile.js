@@ -29,7 +29,8 @@ export function parseDiagnostics(text) {
     const match = diagnosticLine.exec(line);
     if (match) {
       const [, path, row, column, severity, message] = match;
-      records.push({ path, line: Number(row), column: Number(column), severity: severity === "fatal error" ? "error" : severity, message });
+      // The files lie at the root: a header found through -I/ is named /<path>.
+      records.push({ path: path.replace(/^\//, ""), line: Number(row), column: Number(column), severity: severity === "fatal error" ? "error" : severity, message });
     }
   }
   return records;
@@ -113,7 +114,12 @@ export class LearnerCompiler {
     }
     const editedHeaders = edited.filter(isHeader);
     // An edited header reaches every unit that includes it, and makes the precompiled one stale.
-    const units = entry.units.filter((unit) => edited.includes(unit.source) || unit.includes.some((path) => editedHeaders.includes(path)));
+    // The learner's own files first: a compile stops at the first unit that fails, since the
+    // others would only repeat an edited header's errors.
+    const mine = (unit) => (edited.includes(unit.source) ? 0 : entry.editable.includes(unit.source) ? 1 : 2);
+    const units = entry.units
+      .filter((unit) => mine(unit) === 0 || unit.includes.some((path) => editedHeaders.includes(path)))
+      .sort((a, b) => mine(a) - mine(b));
     const precompiled = editedHeaders.length === 0;
     const files = new Map(sources);
     for (const path of edited) files.set(path, edits[path]);
@@ -129,10 +135,13 @@ export class LearnerCompiler {
       const args = [...manifest.cc1Learner, ...(precompiled ? ["-include-pch", entry.pch.file] : []), "-main-file-name", baseName(unit.source), "-o", output, "-x", "c++", unit.source];
       const result = await run(this.runLLVM, args, tree);
       diagnostics += result.output;
-      if (result.ok) fresh.set(unit.source, result.files.out[`${index}.o`]);
-      else ok = false;
+      if (!result.ok) {
+        ok = false;
+        break;
+      }
+      fresh.set(unit.source, result.files.out[`${index}.o`]);
     }
-    const compiled = units.map((unit) => unit.source);
+    const compiled = units.slice(0, ok ? units.length : fresh.size + 1).map((unit) => unit.source);
     const compileMs = performance.now() - started;
     const done = (fields) => {
       const milliseconds = performance.now() - started;

@@ -135,13 +135,22 @@ await check("a typo is a coloured diagnostic and a record at its line and column
   assert.deepEqual(build.records[0], { path: "dlistmenu/List.cpp", line, column, severity: "error", message: "expected ';' after expression" });
 });
 
+await check("a typo in List.h is one record at its line, from the first unit that includes it", async () => {
+  const build = await compiler.build("dlistmenu", { "dlistmenu/List.h": edited(listH, "ListElem* next {nullptr};", "ListElem* next {nullptr}") });
+  assert.ok(!build.ok);
+  assert.deepEqual(build.compiled, ["dlistmenu/List.cpp"]);
+  const line = listH.split("\n").findIndex((text) => text.includes("ListElem* next {nullptr};")) + 1;
+  const errors = build.records.filter((record) => record.severity === "error");
+  assert.deepEqual(errors.map(({ path, line: at }) => `${path}:${at}`), [`dlistmenu/List.h:${line}`]);
+});
+
 await check("an edited List.h rebuilds every unit that includes it, without the precompiled header", async () => {
   // A field more changes ListElem's layout: an object built with the old header would misread it.
   const header = edited(listH, "ListElem* next", "long visits = 0;\n        ListElem* next");
   const build = await compiler.build("dlistmenu", { "dlistmenu/List.h": header });
   assert.ok(build.ok, build.diagnostics);
   assert.ok(!build.precompiled);
-  assert.deepEqual([...build.compiled].sort(), ["dlistmenu/List.cpp", "dlistmenu/ListMenu.cpp", "pictures/dlistmenu_pictures.cpp"]);
+  assert.deepEqual(build.compiled, ["dlistmenu/List.cpp", "pictures/dlistmenu_pictures.cpp", "dlistmenu/ListMenu.cpp"]);
   assert.equal(hostRun(build.wasm, SESSION).stdout, referencePictures.stdout);
 });
 
