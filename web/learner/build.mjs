@@ -10,7 +10,7 @@
 // the picture programs and of a learner's files, and per program its editable files and its
 // translation units. Objects shared by two programs are compiled once.
 import { availableParallelism } from "node:os";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { Worker, isMainThread, parentPort, workerData } from "node:worker_threads";
 import { pathToFileURL } from "node:url";
@@ -156,6 +156,8 @@ async function main([configFile, modules, out]) {
     return 2;
   }
   const config = JSON.parse(readFileSync(configFile, "utf8"));
+  // The folder is this script's alone: nothing of an earlier build stays behind in the site.
+  rmSync(out, { recursive: true, force: true });
   const bundle = pathToFileURL(join(modules, "@yowasp/clang/gen/bundle.js")).href;
   const { runLLVM, version } = await import(bundle);
   const read = (path) => readFileSync(join(config.root, path), "utf8");
@@ -198,22 +200,28 @@ async function main([configFile, modules, out]) {
   const manifest = { compiler: version, cc1: commands.cc1, cc1Learner: commands.cc1Learner, link: commands.link, programs: {} };
   const work = [];
   for (const program of config.programs) {
-    const header = `pch/${program.name}.h`;
-    const pch = `pch/${program.name}.pch`;
-    const { text, headers } = pchHeaderText(program.editable, unitIncludes, sources);
-    write(join(out, header), text);
-    // The learner's files are compiled with cc1Learner: the header must be built with the
-    // same options, or clang refuses it.
-    const pchArgs = [...commands.cc1Learner.map((a) => (a === "-emit-obj" ? "-emit-pch" : a)), "-o", "out.pch", "-x", "c++-header", header];
-    work.push(pool.run(pchArgs, { ...tree, pch: { [`${program.name}.h`]: text } }, "out.pch").then((bytes) => write(join(out, pch), bytes)));
+    // Any edit of a program whose editable files are all headers goes without the precompiled
+    // header: it gets none.
+    let pch = null;
+    if (program.editable.some((path) => /\.cpp$/.test(path))) {
+      const header = `pch/${program.name}.h`;
+      const file = `pch/${program.name}.pch`;
+      const { text, headers } = pchHeaderText(program.editable, unitIncludes, sources);
+      write(join(out, header), text);
+      // The learner's files are compiled with cc1Learner: the header must be built with the
+      // same options, or clang refuses it.
+      const pchArgs = [...commands.cc1Learner.map((a) => (a === "-emit-obj" ? "-emit-pch" : a)), "-o", "out.pch", "-x", "c++-header", header];
+      work.push(pool.run(pchArgs, { ...tree, pch: { [`${program.name}.h`]: text } }, "out.pch").then((bytes) => write(join(out, file), bytes)));
+      pch = { header, file, headers };
+    }
     const units = program.units.map((path) => ({ source: path, includes: unitIncludes.get(path) }));
     work.push(...program.units.map(compileUnit));
     manifest.programs[program.name] = {
       module: program.module,
       editable: program.editable,
       units,
-      pch: { header, file: pch, headers },
-      files: [...new Set([...program.units, ...program.editable, ...program.units.flatMap((u) => unitIncludes.get(u)), ...headers])].sort(),
+      pch,
+      files: [...new Set([...program.units, ...program.editable, ...program.units.flatMap((u) => unitIncludes.get(u))])].sort(),
     };
   }
   // Linked into every build a learner makes, whatever they edited.
@@ -229,7 +237,8 @@ async function main([configFile, modules, out]) {
   }
   for (const [path, text] of sources) write(join(out, "src", path), text);
   write(join(out, "manifest.json"), `${JSON.stringify(manifest, null, 1)}\n`);
-  console.log(`learner: ${objects.size} objects and ${config.programs.length} precompiled headers in ${((performance.now() - started) / 1000).toFixed(1)} s`);
+  const headers = Object.values(manifest.programs).filter((program) => program.pch !== null).length;
+  console.log(`learner: ${objects.size} objects and ${headers} precompiled headers in ${((performance.now() - started) / 1000).toFixed(1)} s`);
   return 0;
 }
 

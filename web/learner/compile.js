@@ -84,10 +84,12 @@ export class LearnerCompiler {
         const text = async (path) => decoder.decode(await this.load(`src/${path}`));
         const sources = new Map(await Promise.all(entry.files.map(async (path) => [path, await text(path)])));
         const objects = new Map(await Promise.all(entry.units.map(async (unit) => [unit.source, await this.load(unit.object)])));
-        const pchHeader = decoder.decode(await this.load(entry.pch.header));
-        const pch = await this.load(entry.pch.file);
         const support = await Promise.all(manifest.support.map((object) => this.load(object)));
-        return { entry, sources, objects, pchHeader, pch, support };
+        // The precompiled header is large: fetched with the first build that can use it.
+        let pch = null;
+        const precompiledHeader = () =>
+          (pch ??= (async () => [decoder.decode(await this.load(entry.pch.header)), await this.load(entry.pch.file)])());
+        return { entry, sources, objects, precompiledHeader, support };
       })());
     }
     return this.programs.get(name);
@@ -107,7 +109,7 @@ export class LearnerCompiler {
   async build(name, edits = {}) {
     const started = performance.now();
     const manifest = await this.getManifest();
-    const { entry, sources, objects, pchHeader, pch, support } = await this.program(name);
+    const { entry, sources, objects, precompiledHeader, support } = await this.program(name);
     const edited = Object.keys(edits).filter((path) => edits[path] !== sources.get(path));
     for (const path of edited) {
       if (!entry.editable.includes(path)) throw new Error(`${path} is not one of ${name}'s editable files`);
@@ -120,11 +122,14 @@ export class LearnerCompiler {
     const units = entry.units
       .filter((unit) => mine(unit) === 0 || unit.includes.some((path) => editedHeaders.includes(path)))
       .sort((a, b) => mine(a) - mine(b));
-    const precompiled = editedHeaders.length === 0;
+    const precompiled = editedHeaders.length === 0 && entry.pch !== null;
     const files = new Map(sources);
     for (const path of edited) files.set(path, edits[path]);
-    files.set(entry.pch.header, pchHeader);
-    if (precompiled) files.set(entry.pch.file, pch);
+    if (precompiled) {
+      const [header, pch] = await precompiledHeader();
+      files.set(entry.pch.header, header);
+      files.set(entry.pch.file, pch);
+    }
     const tree = treeOf(files);
 
     let diagnostics = "";
