@@ -77,12 +77,11 @@ function projectIncludes(path, read) {
 }
 
 /**
- * The precompiled header's text for a program: the standard headers its editable files and
- * the project headers they reach include, then those project headers themselves.
+ * The text of a precompiled header for `files`: the standard headers they include, and with
+ * `own` the project headers among them too, after those.
  */
-function pchHeaderText(editable, includes, sources) {
-  const files = [...new Set([...editable, ...editable.flatMap((path) => includes.get(path))])];
-  const headers = files.filter((path) => !/\.cpp$/.test(path));
+function pchHeaderText(files, sources, own) {
+  const headers = own ? files.filter((path) => !/\.cpp$/.test(path)) : [];
   const system = new Set();
   for (const path of files) {
     for (const [, name] of sources.get(path).matchAll(/^\s*#\s*include\s*<([^>]+)>/gm)) system.add(name);
@@ -199,21 +198,32 @@ async function main([configFile, modules, out]) {
 
   const manifest = { compiler: version, cc1: commands.cc1, cc1Learner: commands.cc1Learner, link: commands.link, programs: {} };
   const work = [];
+  const standard = new Map();
   for (const program of config.programs) {
-    // Any edit of a program whose editable files are all headers goes without the precompiled
-    // header: it gets none.
+    // The learner's files are compiled with cc1Learner: a header must be built with the same
+    // options, or clang refuses it.
+    const precompile = (name, text) => {
+      const header = `pch/${name}.h`;
+      const file = `pch/${name}.pch`;
+      write(join(out, header), text);
+      const args = [...commands.cc1Learner.map((a) => (a === "-emit-obj" ? "-emit-pch" : a)), "-o", "out.pch", "-x", "c++-header", header];
+      work.push(pool.run(args, { ...tree, pch: { [`${name}.h`]: text } }, "out.pch").then((bytes) => write(join(out, file), bytes)));
+      return { header, file };
+    };
+    // With no header edited: the standard headers the editable files reach and the project
+    // headers. A program whose editable files are all headers never has that case.
+    const reach = [...new Set([...program.editable, ...program.editable.flatMap((path) => unitIncludes.get(path))])];
     let pch = null;
     if (program.editable.some((path) => /\.cpp$/.test(path))) {
-      const header = `pch/${program.name}.h`;
-      const file = `pch/${program.name}.pch`;
-      const { text, headers } = pchHeaderText(program.editable, unitIncludes, sources);
-      write(join(out, header), text);
-      // The learner's files are compiled with cc1Learner: the header must be built with the
-      // same options, or clang refuses it.
-      const pchArgs = [...commands.cc1Learner.map((a) => (a === "-emit-obj" ? "-emit-pch" : a)), "-o", "out.pch", "-x", "c++-header", header];
-      work.push(pool.run(pchArgs, { ...tree, pch: { [`${program.name}.h`]: text } }, "out.pch").then((bytes) => write(join(out, file), bytes)));
-      pch = { header, file, headers };
+      const { text, headers } = pchHeaderText(reach, sources, true);
+      pch = { ...precompile(program.name, text), headers };
     }
+    // With a header edited: the standard headers of every unit, which no edit changes.
+    const all = [...new Set([...program.units, ...program.units.flatMap((path) => unitIncludes.get(path))])];
+    // Programs whose units include the same standard headers share that one.
+    const standardText = pchHeaderText(all, sources, false).text;
+    if (!standard.has(standardText)) standard.set(standardText, precompile(`standard-${standard.size + 1}`, standardText));
+    const standardPch = standard.get(standardText);
     const units = program.units.map((path) => ({ source: path, includes: unitIncludes.get(path) }));
     work.push(...program.units.map(compileUnit));
     manifest.programs[program.name] = {
@@ -221,7 +231,8 @@ async function main([configFile, modules, out]) {
       editable: program.editable,
       units,
       pch,
-      files: [...new Set([...program.units, ...program.editable, ...program.units.flatMap((u) => unitIncludes.get(u))])].sort(),
+      standardPch,
+      files: [...new Set([...all, ...reach])].sort(),
     };
   }
   // Linked into every build a learner makes, whatever they edited.
@@ -237,7 +248,7 @@ async function main([configFile, modules, out]) {
   }
   for (const [path, text] of sources) write(join(out, "src", path), text);
   write(join(out, "manifest.json"), `${JSON.stringify(manifest, null, 1)}\n`);
-  const headers = Object.values(manifest.programs).filter((program) => program.pch !== null).length;
+  const headers = Object.values(manifest.programs).filter((program) => program.pch !== null).length + standard.size;
   console.log(`learner: ${objects.size} objects and ${headers} precompiled headers in ${((performance.now() - started) / 1000).toFixed(1)} s`);
   return 0;
 }

@@ -1,9 +1,11 @@
 // Compiles a learner's edited container files into a picture program, in a Worker of the page
-// or under node. Only the edited files are compiled, by -cc1 directly (the driver's own -###
-// round is skipped), against the precompiled header when no header was edited; everything
-// else is linked from the objects web/learner/build.mjs built with this same compiler. The
-// compiler is the caller's: `runLLVM` of @yowasp/clang, whose compiled modules stay loaded
-// between builds, and `load(path)`, which fetches a file of the site's learner/ folder.
+// or under node. Only the edited files (and with a header edited, the units that include it)
+// are compiled, by -cc1 directly (the driver's own -### round is skipped), against a
+// precompiled header: the program's own headers with the standard ones while no header is
+// edited, the standard ones alone when one is. Everything else is linked from the objects
+// web/learner/build.mjs built with this same compiler. The compiler is the caller's: `runLLVM`
+// of @yowasp/clang, whose compiled modules stay loaded between builds, and `load(path)`, which
+// fetches a file of the site's learner/ folder.
 
 const decoder = new TextDecoder();
 
@@ -85,10 +87,12 @@ export class LearnerCompiler {
         const sources = new Map(await Promise.all(entry.files.map(async (path) => [path, await text(path)])));
         const objects = new Map(await Promise.all(entry.units.map(async (unit) => [unit.source, await this.load(unit.object)])));
         const support = await Promise.all(manifest.support.map((object) => this.load(object)));
-        // The precompiled header is large: fetched with the first build that can use it.
-        let pch = null;
-        const precompiledHeader = () =>
-          (pch ??= (async () => [decoder.decode(await this.load(entry.pch.header)), await this.load(entry.pch.file)])());
+        // A precompiled header is large: fetched with the first build that uses it.
+        const loaded = new Map();
+        const precompiledHeader = ({ header, file }) => {
+          if (!loaded.has(file)) loaded.set(file, (async () => [decoder.decode(await this.load(header)), await this.load(file)])());
+          return loaded.get(file);
+        };
         return { entry, sources, objects, precompiledHeader, support };
       })());
     }
@@ -103,7 +107,7 @@ export class LearnerCompiler {
   /**
    * Builds `name` with `edits` ({path: text} of its editable files). Returns {ok, wasm,
    * diagnostics (clang's output, coloured), records (parseDiagnostics of it), compiled (the
-   * paths compiled), precompiled (whether the header was used), milliseconds, and of them
+   * paths compiled), precompiled (the precompiled header used), milliseconds, and of them
    * compileMs and linkMs}.
    */
   async build(name, edits = {}) {
@@ -122,14 +126,14 @@ export class LearnerCompiler {
     const units = entry.units
       .filter((unit) => mine(unit) === 0 || unit.includes.some((path) => editedHeaders.includes(path)))
       .sort((a, b) => mine(a) - mine(b));
-    const precompiled = editedHeaders.length === 0 && entry.pch !== null;
+    // The one with the project headers only while none of them is edited; the one with the
+    // standard headers alone always fits.
+    const pch = editedHeaders.length === 0 && entry.pch !== null ? entry.pch : entry.standardPch;
     const files = new Map(sources);
     for (const path of edited) files.set(path, edits[path]);
-    if (precompiled) {
-      const [header, pch] = await precompiledHeader();
-      files.set(entry.pch.header, header);
-      files.set(entry.pch.file, pch);
-    }
+    const [header, bytes] = await precompiledHeader(pch);
+    files.set(pch.header, header);
+    files.set(pch.file, bytes);
     const tree = treeOf(files);
 
     let diagnostics = "";
@@ -137,7 +141,7 @@ export class LearnerCompiler {
     const fresh = new Map();
     for (const [index, unit] of units.entries()) {
       const output = `out/${index}.o`;
-      const args = [...manifest.cc1Learner, ...(precompiled ? ["-include-pch", entry.pch.file] : []), "-main-file-name", baseName(unit.source), "-o", output, "-x", "c++", unit.source];
+      const args = [...manifest.cc1Learner, "-include-pch", pch.file, "-main-file-name", baseName(unit.source), "-o", output, "-x", "c++", unit.source];
       const result = await run(this.runLLVM, args, tree);
       diagnostics += result.output;
       if (!result.ok) {
@@ -150,7 +154,7 @@ export class LearnerCompiler {
     const compileMs = performance.now() - started;
     const done = (fields) => {
       const milliseconds = performance.now() - started;
-      return { ok, diagnostics, records: parseDiagnostics(diagnostics), compiled, precompiled, ...fields, milliseconds, compileMs, linkMs: ok ? milliseconds - compileMs : 0 };
+      return { ok, diagnostics, records: parseDiagnostics(diagnostics), compiled, precompiled: pch.file, ...fields, milliseconds, compileMs, linkMs: ok ? milliseconds - compileMs : 0 };
     };
     if (!ok) return done({ wasm: null });
 

@@ -82,7 +82,7 @@ await check("the original List.cpp builds warning-free and draws what the clang-
   assert.equal(build.diagnostics, "");
   assert.ok(build.ok);
   assert.deepEqual(build.compiled, ["dlistmenu/List.cpp"]);
-  assert.ok(build.precompiled);
+  assert.equal(build.precompiled, "pch/dlistmenu.pch");
   mkdirSync(join(work, "original"), { recursive: true });
   writeFileSync(join(work, "original", "dlistmenu_pictures.wasm"), build.wasm);
   assert.deepEqual(hostRun(build.wasm, SESSION), referencePictures);
@@ -96,7 +96,7 @@ for (const [program, path] of [["stackmenu", "stackmenu/Stack.cpp"], ["stacksort
     assert.equal(build.diagnostics, "");
     assert.ok(build.ok);
     assert.ok(build.compiled.includes(path) || path.endsWith(".h"));
-    assert.equal(build.precompiled, !path.endsWith(".h"));
+    assert.match(build.precompiled, path.endsWith(".h") ? /^pch\/standard-\d+\.pch$/ : new RegExp(`^pch/${program}\\.pch$`));
     writeFileSync(join(work, "original", `${program}_pictures.wasm`), build.wasm);
   });
 }
@@ -144,12 +144,12 @@ await check("a typo in List.h is one record at its line, from the first unit tha
   assert.deepEqual(errors.map(({ path, line: at }) => `${path}:${at}`), [`dlistmenu/List.h:${line}`]);
 });
 
-await check("an edited List.h rebuilds every unit that includes it, without the precompiled header", async () => {
+await check("an edited List.h rebuilds every unit that includes it, with the standard headers precompiled alone", async () => {
   // A field more changes ListElem's layout: an object built with the old header would misread it.
   const header = edited(listH, "ListElem* next", "long visits = 0;\n        ListElem* next");
   const build = await compiler.build("dlistmenu", { "dlistmenu/List.h": header });
   assert.ok(build.ok, build.diagnostics);
-  assert.ok(!build.precompiled);
+  assert.match(build.precompiled, /^pch\/standard-\d+\.pch$/);
   assert.deepEqual(build.compiled, ["dlistmenu/List.cpp", "pictures/dlistmenu_pictures.cpp", "dlistmenu/ListMenu.cpp"]);
   assert.equal(hostRun(build.wasm, SESSION).stdout, referencePictures.stdout);
 });
