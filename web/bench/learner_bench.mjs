@@ -51,8 +51,8 @@ await measure("warm rebuild, edit of List.h (3 units)", () => ({ "dlistmenu/List
 const typo = await measure("a typo's diagnostics", () => ({ "dlistmenu/List.cpp": edit(listCpp.replace("head->prev = elem;", "head->prev = elem")) }));
 console.log(`  ${typo.records.length} record(s), the first ${typo.records[0]?.path}:${typo.records[0]?.line}:${typo.records[0]?.column}`);
 
-// The null check's cost: List.cpp compiled with and without it. Without, the precompiled
-// header (built with it) does not fit, so both go without: List.h edited by a comment.
+// The null check's cost: the program built with and without it, both from a List.h edited by
+// a comment, so that both compile the same three units.
 const manifest = await compiler.getManifest();
 const unchecked = new LearnerCompiler({ runLLVM: quietLLVM, load });
 unchecked.manifest = { ...manifest, cc1Learner: manifest.cc1Learner.filter((arg) => !arg.startsWith("-fsanitize")) };
