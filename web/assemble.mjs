@@ -124,6 +124,62 @@ function vendor(site, modules) {
   return written;
 }
 
+/** The files of a tar archive (ustar): name and bytes of each regular file. */
+function* tarFiles(bytes) {
+  const text = (at, length) => bytes.subarray(at, at + length).toString("latin1").replace(/\0.*$/s, "");
+  for (let at = 0; at + 512 <= bytes.length; ) {
+    const name = text(at, 100);
+    if (name === "") return;
+    const size = Number.parseInt(text(at + 124, 12).trim() || "0", 8);
+    const type = text(at + 156, 1);
+    const prefix = text(at + 345, 155);
+    if (type === "0" || type === "") yield { name: prefix ? `${prefix}/${name}` : name, data: bytes.subarray(at + 512, at + 512 + size) };
+    at += 512 + Math.ceil(size / 512) * 512;
+  }
+}
+
+/** The first comment near a text file's head, /* *\/ or a run of // lines, that speaks of copyright or a licence, or "". */
+function licenceComment(text) {
+  const comments = text.slice(0, 8000).matchAll(/\/\*[\s\S]*?\*\/|(?:[ \t]*\/\/[^\n]*\n)+/g);
+  for (const [comment] of comments) if (/copyright|licen[cs]e|public domain/i.test(comment)) return comment.trim();
+  return "";
+}
+
+/**
+ * The compiler's notice: the package ships no licence file, so the notice lists the licences
+ * its system root's files state (an SPDX line, or a head comment that speaks of copyright or
+ * a licence), each with the number of files that state it and the first of them.
+ */
+function compilerNotice(site, modules) {
+  const root = join(modules, "@yowasp/clang");
+  const meta = JSON.parse(readFileSync(join(root, "package.json"), "utf8"));
+  const notices = new Map();
+  for (const { name, data } of tarFiles(readFileSync(join(root, "gen/llvm-resources.tar")))) {
+    if (data.includes(0)) continue;
+    const text = data.toString("utf8");
+    const spdx = /SPDX-License-Identifier:\s*([^\n*]*?)\s*(?:\*\/)?$/m.exec(text);
+    const notice = spdx ? `SPDX-License-Identifier: ${spdx[1]}` : licenceComment(text);
+    if (notice === "") continue;
+    const entry = notices.get(notice) ?? { count: 0, first: name };
+    entry.count += 1;
+    notices.set(notice, entry);
+  }
+  const sections = [...notices]
+    .sort((a, b) => b[1].count - a[1].count)
+    .map(([notice, { count, first }]) => `==== ${count} file(s), the first usr/${first}\n\n${notice}\n`);
+  const target = "clang-NOTICE.txt";
+  mkdirSync(join(site, "licenses"), { recursive: true });
+  writeFileSync(
+    join(site, "licenses", target),
+    `${meta.name} ${meta.version}\nLicence named in its package.json: ${meta.license}\n${meta.repository?.url ?? ""}\n\n` +
+      "LLVM's clang and lld as WebAssembly, with a wasm32-wasip1 system root: clang's headers,\n" +
+      "libc++, libc++abi, wasi-libc and compiler-rt's builtins. The package holds no licence\n" +
+      "file; these are the licences its system root's files state:\n\n" +
+      sections.join("\n"),
+  );
+  return [{ pkg: meta, file: target }];
+}
+
 function licenceIndex(site, written) {
   const items = written
     .map(({ pkg, file }) => `<li>${pkg.name} ${pkg.version} (${pkg.license}): <a href="${file}">${file}</a></li>`)
@@ -166,7 +222,7 @@ function main([site, programsFrom, modules = join(here, "node_modules")]) {
     return 1;
   }
   for (const file of pageFiles()) copy(join(here, file), join(site, file));
-  licenceIndex(site, vendor(site, modules));
+  licenceIndex(site, [...vendor(site, modules), ...compilerNotice(site, modules)]);
   programs(site, programsFrom);
   return 0;
 }
