@@ -106,7 +106,7 @@ await check("enqueuehead without head->prev = elem; builds and its picture marks
   assert.ok(build.ok, build.diagnostics);
   const [fill] = picturesOf(hostRun(build.wasm, "n\n7\n").pictures);
   assert.match(fill.dot, /#d00000/);
-  assert.match(fill.dot, /the prev walk from tail ends at Hanno Zimmermann \(12345\), but head points at Ewald Kuhlmann \(34567\)/);
+  assert.match(fill.dot, /der Weg über prev ab tail endet bei Hanno Zimmermann \(12345\), aber head zeigt auf Ewald Kuhlmann \(34567\)/);
   const [originalFill] = picturesOf(referencePictures.pictures);
   assert.doesNotMatch(originalFill.dot, /#d00000/);
 });
