@@ -326,7 +326,14 @@ def crash_failure(number):
                    hints=[SIGNAL_CAUSES.get(name, f"the program was ended by {name}")])
 
 
+SILENT_WITHOUT_INPUT = ("silent until the time bound, though it had no input to wait for: a loop "
+                        "whose condition never changes?")
+
+
 def waiting_hint(stdin_data):
+    # With no input at all, every read ends at once: a silent program is not waiting for it.
+    if not stdin_data:
+        return SILENT_WITHOUT_INPUT
     lines = [line.strip() for line in stdin_data.splitlines() if line.strip()]
     where = "at choice 7" if lines and lines[-1] == b"7" else "at the end of input"
     return (f"it waits for input after the last expected output: does it stop {where}?")
