@@ -192,7 +192,8 @@ def positive(kind):
     return convert
 
 
-def make_parser():
+def make_parser(programs=()):
+    """The command line's parser; its help names `programs`, the programs that have cases."""
     parser = Parser(
         prog=PROGRAM, formatter_class=argparse.RawDescriptionHelpFormatter,
         description="Runs the golden cases of PROGRAM against one or more executables and "
@@ -202,9 +203,8 @@ def make_parser():
                "usage error, an unreadable case, or an executable that is missing or cannot "
                "be started. See lernprogramme-check(1).")
     parser.add_argument("program", metavar="PROGRAM",
-                        help="the program whose cases run: rostersort, stacksort, stackmenu, "
-                             "dlistmenu, datecalc, Fibonacci, fibloop, Fakultaet (with --cases "
-                             "any name)")
+                        help=f"the program whose cases run: {', '.join(programs) or 'none found'}"
+                             " (with --cases any name)")
     parser.add_argument("executables", metavar="EXECUTABLE", nargs="*",
                         help="the executables to check (default ./PROGRAM)")
     parser.add_argument("--list", action="store_true",
@@ -462,7 +462,7 @@ def main(argv=None, cases_root=None, out=None, err=None):
     cases_root = cases_root or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                             "{program}", "tests")
     try:
-        args = make_parser().parse_args(joined_wrappers(sys.argv[1:] if argv is None
+        args = make_parser(known_programs(cases_root)).parse_args(joined_wrappers(sys.argv[1:] if argv is None
                                                         else argv))
         items = resolve_cases(args, cases_root)
         if args.list:

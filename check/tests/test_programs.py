@@ -3,9 +3,10 @@ passes, strictly it does not; a case not counted never decides the exit status."
 
 import os
 import sys
+import tempfile
 import unittest
 
-from support import HERE, SOURCE, built, check
+from support import HERE, SOURCE, built, check, checker
 
 CASES = os.path.join(SOURCE, "{program}", "tests")
 REWORD = ["--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "reword.py")]
@@ -35,3 +36,20 @@ class OtherImplementation(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class ProgramList(unittest.TestCase):
+    def test_the_help_names_every_program_with_cases_and_no_other(self):
+        with tempfile.TemporaryDirectory() as root:
+            for name, files in (("ninth", ["table.case"]), ("notes", ["README.txt"])):
+                os.makedirs(os.path.join(root, name, "tests"))
+                for file in files:
+                    open(os.path.join(root, name, "tests", file), "w").close()
+            cases_root = os.path.join(root, "{program}", "tests")
+            programs = checker.known_programs(cases_root)
+            help_text = " ".join(checker.make_parser(programs).format_help().split())
+        self.assertEqual(programs, ["ninth"])
+        self.assertIn("the program whose cases run: ninth (with --cases any name)", help_text)
+        ours = checker.known_programs(CASES)
+        self.assertIn("dlistmenu", ours)
+        self.assertNotIn("pictures", ours)
