@@ -20,6 +20,14 @@ if(ENABLE_VALGRIND)
   require_program(VALGRIND_EXECUTABLE valgrind valgrind "runs the golden cases under memcheck")
 endif()
 
+# The checker's options for every golden and terminal test. A coverage build's programs write
+# their counters (.gcda) into the build folder, which the checker's sandbox keeps out of reach
+# of a run: there they run without it.
+set(GOLDEN_CHECK_OPTIONS)
+if(ENABLE_COVERAGE)
+  list(APPEND GOLDEN_CHECK_OPTIONS --no-sandbox)
+endif()
+
 # golden_wrapper_options(<variable>): the checker's options that put GOLDEN_WRAPPER in front of
 # the program, one --wrapper per word.
 function(golden_wrapper_options variable)
@@ -61,7 +69,7 @@ function(add_golden_cases program)
     get_filename_component(case_name "${case}" NAME)
     string(REGEX REPLACE "\\.case$" "" case_name "${case_name}")
     add_test(NAME golden.${program}.${case_name}
-             COMMAND Python3::Interpreter "${GOLDEN_RUNNER}" --strict --jobs 1
+             COMMAND Python3::Interpreter "${GOLDEN_RUNNER}" --strict --jobs 1 ${GOLDEN_CHECK_OPTIONS}
                      --timeout ${GOLDEN_TIMEOUT} ${wrapper} --cases "${arg_DIRECTORY}"
                      --case "${case_name}" ${arg_AS} $<TARGET_FILE:${program}>)
     set_tests_properties(golden.${program}.${case_name} PROPERTIES LABELS golden)

@@ -15,6 +15,7 @@ function(add_terminal_test program session)
   golden_wrapper_options(wrapper)
   add_test(NAME terminal.${program}.${session_name}
            COMMAND Python3::Interpreter "${GOLDEN_RUNNER}" --strict --timeout 20 ${wrapper}
+                   ${GOLDEN_CHECK_OPTIONS}
                    --cases "${folder}" --case "${session_name}" ${program}
                    $<TARGET_FILE:${program}>)
   set_tests_properties(terminal.${program}.${session_name} PROPERTIES LABELS terminal TIMEOUT 60)
