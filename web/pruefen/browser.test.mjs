@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { join } from "node:path";
 import { test } from "node:test";
-import { watch, withBrowser } from "../tests/harness.mjs";
+import { closeClean, watch, withBrowser } from "../tests/harness.mjs";
 import { TIMEOUT, runAll } from "./hostrun.mjs";
 
 const [, bin, python, checker, ...wrapper] = process.argv.slice(2);
@@ -43,7 +43,7 @@ function inWorker(page, call, args) {
 
 test("the page's Worker judges datecalc's runs as lernprogramme-check does, from the site alone", async () => {
   const page = await env.browser.newPage();
-  const { requests, errors } = await watch(page);
+  const watched = await watch(page);
   await page.goto(`${env.url}index.html`);
   const cases = (await inWorker(page, "cases", ["datecalc"])).map((item) => ({ ...item, stdin: item.stdin && Buffer.from(item.stdin) }));
   const executable = join(bin, "datecalc.wasm");
@@ -59,15 +59,13 @@ test("the page's Worker judges datecalc's runs as lernprogramme-check does, from
   // The same report, but for how the runs were isolated: the browser's, the checker's own.
   // The seconds of each run differ too: the checker ran the cases once more.
   const untimed = ({ seconds, ...check }) => check;
-  const { sandbox: inPage, ...judged } = report.json;
-  const { sandbox: checkers, ...expected } = JSON.parse(native.stdout);
+  const { sandbox: browserSandbox, ...judged } = report.json;
+  const { sandbox: checkerSandbox, ...expected } = JSON.parse(native.stdout);
   for (const json of [judged, expected]) for (const e of json.executables) e.checks = e.checks.map(untimed);
   assert.deepEqual(judged, expected);
-  assert.match(inPage.description, /WebAssembly runtime/);
-  assert.equal(typeof checkers.description, "string");
+  assert.match(browserSandbox.description, /WebAssembly runtime/);
+  assert.equal(typeof checkerSandbox.description, "string");
   assert.equal(report.passed, report.total);
   await assert.rejects(inWorker(page, "open", []), /no call "open"/);
-  assert.deepEqual(requests.filter((url) => !url.startsWith(env.url)), [], "requests beyond the site");
-  assert.deepEqual(errors, []);
-  await page.close();
+  await closeClean(env, { page, ...watched });
 });

@@ -21,6 +21,28 @@ settingsControls(prefs, {
 const view = new PictureView(document.querySelector("#picture-panel"), prefs);
 const term = openTerminal(document.querySelector("#terminal"), prefs);
 
+// The terminal takes keys from the start. Those typed before a session exists (while the list
+// of programs or an old run is still on its way) are the next session's, as those typed while
+// it loads are.
+let session = null;
+let early = "";
+term.onData((data) => {
+  if (session) session.type(data);
+  else early += data;
+});
+
+// What the browser tests and the benchmark look at; there from the start, as the terminal is.
+window.lernprogramme = {
+  term,
+  view,
+  get session() {
+    return session;
+  },
+  get sources() {
+    return sources;
+  },
+};
+
 /** A file of the site; the self-contained page hands in its embedded files as blob: URLs. */
 function fileUrl(path) {
   return globalThis.lernprogrammeFiles?.[path] ?? new URL(`../${path}`, import.meta.url);
@@ -28,6 +50,10 @@ function fileUrl(path) {
 
 /** The programs the site carries, in the chooser's order, as the build lists them. */
 async function loadPrograms() {
+  // Keys are taken while the list loads: the status line says the program is on its way, as
+  // the session will (in the same words, so the live region speaks once).
+  status.textContent = "Das Programm wird geladen …";
+  status.dataset.state = "loading";
   try {
     const response = await fetch(fileUrl("programs.json"));
     if (!response.ok) throw new Error(`programs.json: ${response.status}`);
@@ -68,7 +94,6 @@ function moduleOf(name) {
 }
 
 let worker = null;
-let session = null;
 let starts = 0;
 
 function newWorker() {
@@ -106,6 +131,7 @@ async function start(fragment, { fresh = false } = {}) {
     status.dataset.state = "unknown";
     sources.show(null, Promise.resolve());
     updateControls(null);
+    early = "";
     return;
   }
   chooser.select(program.name);
@@ -128,6 +154,11 @@ async function start(fragment, { fresh = false } = {}) {
       if (view.index === view.pictures.length - 1) sources.mark(view.pictures[view.index]?.call);
     },
   });
+  if (early) {
+    const keys = early;
+    early = "";
+    session.type(keys);
+  }
   // The code beside the run waits for the program's first prompt: it is not what one waits for.
   sources.show(program, session.started);
   const focused = document.activeElement;
@@ -139,19 +170,8 @@ document.querySelector("#restart").addEventListener("click", () => {
   chosen = true;
   start(chooser.current, { fresh: true });
 });
-term.onData((data) => session?.type(data));
 window.addEventListener("pagehide", () => session && saveNow(session));
 const sources = new SourcePanel(document.querySelector("#source-panel"), fileUrl);
 const updateControls = wireControls({ current: () => session, term, view, onStep: (picture) => sources.mark(picture?.call) });
-
-// What the browser tests and the benchmark look at.
-window.lernprogramme = {
-  term,
-  view,
-  get session() {
-    return session;
-  },
-  sources,
-};
 
 start(location.hash);

@@ -135,7 +135,7 @@ export class SourcePanel {
         cm.syntaxHighlighting(highlightStyle(cm)),
         cm.EditorState.readOnly.of(true),
         cm.EditorView.editable.of(false),
-        cm.EditorView.contentAttributes.of({ tabindex: "0", "aria-label": `Quelltext ${file.path}` }),
+        cm.EditorView.contentAttributes.of({ id: "source-code", tabindex: "0", "aria-label": `Quelltext ${file.path}` }),
         markField(cm),
       ],
     });
@@ -205,17 +205,17 @@ let style = null;
 let effect = null;
 let field = null;
 
-/** Colours with at least 4.5:1 against the white editor. */
+/** The colours are the page's (style.css --code-*): they follow its scheme at 4.5:1 or more. */
 function highlightStyle(cm) {
   const { tags } = cm;
   style ??= cm.HighlightStyle.define([
-    { tag: tags.keyword, color: "#7a1fa2" },
-    { tag: [tags.typeName, tags.className], color: "#0b5394" },
-    { tag: [tags.string, tags.character], color: "#a31515" },
-    { tag: [tags.number, tags.bool], color: "#116644" },
-    { tag: tags.comment, color: "#5c5c5c", fontStyle: "italic" },
-    { tag: [tags.processingInstruction, tags.macroName], color: "#795e26" },
-    { tag: tags.definition(tags.function(tags.variableName)), color: "#795e26" },
+    { tag: tags.keyword, color: "var(--code-keyword)" },
+    { tag: [tags.typeName, tags.className], color: "var(--code-type)" },
+    { tag: [tags.string, tags.character], color: "var(--code-string)" },
+    { tag: [tags.number, tags.bool], color: "var(--code-number)" },
+    { tag: tags.comment, color: "var(--code-comment)", fontStyle: "italic" },
+    { tag: [tags.processingInstruction, tags.macroName], color: "var(--code-directive)" },
+    { tag: tags.definition(tags.function(tags.variableName)), color: "var(--code-directive)" },
   ]);
   return style;
 }
