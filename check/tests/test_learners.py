@@ -55,16 +55,22 @@ class Learners(unittest.TestCase):
         self.assertEqual(status, 0, out)
 
 
+def stackmenu_with(mistake, *cases, options=()):
+    """The checker on the built stackmenu run as a learner's with `mistake` would run
+    (stackmenu_mistakes.py), on `cases` of stackmenu's own."""
+    wrapper = ["--wrapper", sys.executable, "--wrapper",
+               os.path.join(HERE, "stackmenu_mistakes.py"), "--wrapper", mistake]
+    selected = [option for case in cases for option in ("--case", case)]
+    return check(*options, *wrapper, *selected, "stackmenu", built("stackmenu"),
+                 cases_root=os.path.join(SOURCE, "{program}", "tests"))
+
+
 class NothingThatFailsIsHidden(unittest.TestCase):
     """A crash, a hang or a memory error fails its check, also where the case leaves the
     output open, and however the run ended."""
 
     def run_stackmenu(self, mistake, *cases):
-        wrapper = ["--wrapper", sys.executable, "--wrapper",
-                   os.path.join(HERE, "stackmenu_mistakes.py"), "--wrapper", mistake]
-        selected = [option for case in cases for option in ("--case", case)]
-        return check("--timeout", "3", *wrapper, *selected, "stackmenu", built("stackmenu"),
-                     cases_root=os.path.join(SOURCE, "{program}", "tests"))
+        return stackmenu_with(mistake, *cases, options=("--timeout", "3"))
 
     def test_crash_and_endless_loop_fail_with_their_hints(self):
         table = [
@@ -108,31 +114,21 @@ class HintsOfRealRuns(unittest.TestCase):
         self.assertNotIn("flush", out)
 
     def test_cin_ignore_forgotten_before_getline(self):
-        status, out, _ = check(
-            "--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "stackmenu_mistakes.py"),
-            "--wrapper", "no_ignore", "--case", "entry_on_top", "stackmenu", built("stackmenu"),
-            cases_root=os.path.join(SOURCE, "{program}", "tests"))
+        status, out, _ = stackmenu_with("no_ignore", "entry_on_top")
         self.assertEqual(status, 1, out)
         self.assertIn('hint: an empty line read where "  Anna Maria Berg " was typed: each '
                       "typed line shows up one read late", out)
         self.assertIn("std::cin.ignore(", out)
 
     def test_a_full_device_that_the_program_never_notices(self):
-        status, out, _ = check(
-            "--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "stackmenu_mistakes.py"),
-            "--wrapper", "unchecked_output", "--case", "full_disk", "stackmenu",
-            built("stackmenu"), cases_root=os.path.join(SOURCE, "{program}", "tests"))
+        status, out, _ = stackmenu_with("unchecked_output", "full_disk")
         self.assertEqual(status, 1, out)
         self.assertIn("hint: standard output was a full device: test `cout` (or "
                       "`std::cout.flush()`) after writing and return 1", out)
         self.assertNotIn("after the error message", out)
 
     def test_a_hint_that_many_checks_share_is_worded_once(self):
-        status, out, _ = check(
-            "--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "stackmenu_mistakes.py"),
-            "--wrapper", "latin1", "--case", "pop_top", "--case", "wrong_choices", "--case",
-            "fill_ja", "stackmenu", built("stackmenu"),
-            cases_root=os.path.join(SOURCE, "{program}", "tests"))
+        status, out, _ = stackmenu_with("latin1", "pop_top", "wrong_choices", "fill_ja")
         self.assertEqual(status, 1, out)
         hint = "an umlaut written as Latin-1"
         self.assertEqual(out.count(hint), 2, out)
