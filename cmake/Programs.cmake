@@ -99,6 +99,28 @@ function(add_unit_test name)
                        PROPERTIES LABELS unit)
 endfunction()
 
+# add_python_tests(<label> SUITES <suites>... [DIRECTORY <dir>] [TIMEOUT <seconds>]
+# [ENVIRONMENT <var=value>...]): a CTest test <label>.<suite>, labelled <label>, for each
+# unittest module test_<suite>.py in <dir> (default: the calling folder), run from there.
+function(add_python_tests label)
+  if(NOT PYTHON_TESTS_ENABLED)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DIRECTORY;TIMEOUT" "SUITES;ENVIRONMENT")
+  if(NOT arg_DIRECTORY)
+    set(arg_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 120)
+  endif()
+  foreach(suite IN LISTS arg_SUITES)
+    add_test(NAME ${label}.${suite} COMMAND Python3::Interpreter -m unittest -v test_${suite}
+             WORKING_DIRECTORY "${arg_DIRECTORY}")
+    set_tests_properties(${label}.${suite} PROPERTIES LABELS ${label} TIMEOUT ${arg_TIMEOUT}
+                                                      ENVIRONMENT "${arg_ENVIRONMENT}")
+  endforeach()
+endfunction()
+
 # add_fuzz_target(<name> SOURCES <files>... [LIBRARIES <targets>...]): nothing unless
 # ENABLE_FUZZING is on.
 function(add_fuzz_target name)
