@@ -27,6 +27,7 @@ root; it is set to what the user runs already plus a margin, as a bound on a for
 import atexit
 import contextlib
 import dataclasses
+import errno
 import math
 import os
 import re
@@ -219,9 +220,11 @@ class Sandbox:
         return self.make_cgroups()
 
     def release_cgroups(self, groups):
-        """Empties `groups` of the processes of the run that used them and frees them."""
+        """Empties `groups` of the processes of the run that used them and frees them, the
+        next run's bound on processes counted from what the run left charged."""
         for group in groups:
             kill_cgroup(group)
+            bound_processes(group, self.limits.processes)
         with self.lock:
             self.free_groups.append(groups)
 
@@ -229,9 +232,7 @@ class Sandbox:
         """Removes the cgroups made; the runs are over."""
         with self.lock:
             free, self.free_groups = self.free_groups, []
-        for groups in free:
-            for group in groups:
-                remove_cgroup(group)
+        remove_cgroups([group for groups in free for group in groups])
 
     def make_cgroups(self):
         """A cgroup per controller base with the run's limits set; [] when none can be made."""
@@ -246,8 +247,7 @@ class Sandbox:
                     with open(os.path.join(group, file), "w") as f:
                         f.write(str(value))
         except OSError:
-            for group in made:
-                remove_cgroup(group)
+            remove_cgroups(made)
             self.cgroups = []
             return []
         return made
@@ -425,12 +425,14 @@ STALE = re.compile(r"lernprogramme-check-(\d+)-\d+")
 def remove_stale_cgroups(bases):
     """Removes the cgroups a checker left when it ended without its exit handlers (a worker
     of a process pool ends with os._exit): those of processes no longer running."""
+    stale = []
     for base, _ in bases:
         with contextlib.suppress(OSError):
             for name in os.listdir(base):
                 match = STALE.fullmatch(name)
                 if match and not running(int(match.group(1))):
-                    remove_cgroup(os.path.join(base, name))
+                    stale.append(os.path.join(base, name))
+    remove_cgroups(stale)
 
 
 def running(pid):
@@ -494,17 +496,40 @@ def kill_cgroup(group):
         time.sleep(0.005)
 
 
-def remove_cgroup(group):
-    kill_cgroup(group)
-    for _ in range(200):
-        try:
-            os.rmdir(group)
-            return
-        except FileNotFoundError:
-            return
-        except OSError:
-            # The killed processes leave the group only once they are reaped.
+def bound_processes(group, processes):
+    """Lets `processes` more start in `group`, beside the tasks still charged to it: bubblewrap
+    leaves the init of a run's PID namespace to the system to reap, which can take a second or
+    more, and until then that task counts. Reused at once, a group would otherwise fill up with
+    them until no run in it could start."""
+    with contextlib.suppress(OSError, ValueError):
+        with open(os.path.join(group, "pids.current")) as f:
+            charged = int(f.read())
+        with open(os.path.join(group, "pids.max"), "w") as f:
+            f.write(str(processes + charged))
+
+
+def remove_cgroups(groups):
+    """Removes `groups`, waiting for them all at once: the killed processes leave a group
+    only once they are reaped, the init of a run's PID namespace by the system, which can take
+    a few seconds on a busy machine."""
+    for group in groups:
+        kill_cgroup(group)
+    left = list(groups)
+    deadline = time.monotonic() + 10
+    while left and time.monotonic() < deadline:
+        left = [group for group in left if not removed(group)]
+        if left:
             time.sleep(0.005)
+
+
+def removed(group):
+    """False while `group` still holds a task; True once it is gone, or cannot be removed at
+    all (waiting would not help)."""
+    try:
+        os.rmdir(group)
+    except OSError as error:
+        return error.errno != errno.EBUSY
+    return True
 
 
 def remove_folder(folder):

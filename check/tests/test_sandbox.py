@@ -286,6 +286,16 @@ class Cgroups(unittest.TestCase):
         sandbox.Sandbox(isolate=False)
         self.assertEqual(self.groups_of(child), [])
 
+    @unittest.skipUnless(ISOLATED, "bubblewrap cannot start here")
+    def test_runs_one_after_another_outnumbering_the_process_bound_all_start(self):
+        # Each run's group is reused by the next: what a run leaves charged to it (the init
+        # of its PID namespace, until the system reaps it) must not shut the next one out.
+        runs = sandbox.Sandbox(limits=sandbox.Limits(processes=4))
+        self.addCleanup(runs.close)
+        for number in range(12):
+            result = runners.run_process(["true"], b"", sandbox=runs)
+            self.assertEqual((number, result.status, result.stderr), (number, 0, b""))
+
     def test_a_checker_leaves_no_cgroup_behind(self):
         run = subprocess.Popen(CHECKER + ["--cases", EXERCISE, "greeting", learner("correct")],
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
