@@ -59,6 +59,10 @@ DEVICES += [word for link, target in (("fd", "/proc/self/fd"), ("stdin", "/proc/
             for word in ("--symlink", target, f"/dev/{link}")]
 # A name every executable built with AddressSanitizer holds: see RLIMIT_DATA above.
 ASAN_MARK = b"__asan_init"
+# Where the runs' working folders are made if it can hold them: a file system in memory.
+# Making and removing a folder on a disk takes milliseconds, and the runs of a class do it
+# one after another (the folder they are made in is locked meanwhile), hundreds of times.
+MEMORY_FOLDER = "/dev/shm"
 
 
 @dataclasses.dataclass
@@ -67,6 +71,34 @@ class Limits:
     memory: int = DEFAULT_MEMORY
     processes: int = DEFAULT_PROCESSES
     file_size: int = DEFAULT_FILE_SIZE
+
+
+def folder_base(file_size):
+    """The folder the runs' working folders are made in: None (tempfile's choice) where TMPDIR
+    names one; else MEMORY_FOLDER where it is a tmpfs this user may write, with room for a
+    run on each core writing its largest file at once (what a run writes there counts as
+    memory of its cgroup); else None."""
+    if os.environ.get("TMPDIR") or mount_kind(MEMORY_FOLDER) != "tmpfs" \
+            or not os.access(MEMORY_FOLDER, os.W_OK | os.X_OK):
+        return None
+    try:
+        room = os.statvfs(MEMORY_FOLDER)
+    except OSError:
+        return None
+    enough = room.f_bavail * room.f_frsize >= (os.cpu_count() or 1) * file_size
+    return MEMORY_FOLDER if enough else None
+
+
+def mount_kind(path):
+    """The file system type of the mount at `path` exactly; None where nothing is mounted."""
+    kind = None
+    with contextlib.suppress(OSError):
+        with open("/proc/self/mountinfo") as f:
+            for line in f:
+                fields = line.split()
+                if len(fields) > 4 and fields[4] == path and " - " in line:
+                    kind = line.split(" - ", 1)[1].split()[0]
+    return kind
 
 
 def find_bwrap():
@@ -96,6 +128,7 @@ class Sandbox:
             remove_stale_cgroups(self.cgroups)
         self.asan = {}
         self.nproc = None
+        self.folders = folder_base(self.limits.file_size)
         self.roots = [(path, os.readlink(path) if os.path.islink(path) else None)
                       for path in SYSTEM_FOLDERS if os.path.exists(path)]
         if self.bwrap:
@@ -149,7 +182,7 @@ class Sandbox:
         repeat that; the pseudo-terminal reaches the program as its streams either way, and
         echo and line editing work as at any terminal."""
         command = absolute_command(command)
-        folder = tempfile.mkdtemp(prefix="lernprogramme-check-")
+        folder = tempfile.mkdtemp(prefix="lernprogramme-check-", dir=self.folders)
         groups = []
         try:
             groups = self.acquire_cgroups()
@@ -179,7 +212,7 @@ class Sandbox:
         if self.nproc is None:
             self.nproc = user_processes() + NPROC_MARGIN
         limits.append(f"--nproc={self.nproc}")
-        return ["prlimit"] + limits + ["--"]
+        return [PRLIMIT] + limits + ["--"]
 
     def built_with_asan(self, command):
         path = next((word for word in reversed(command) if os.path.isfile(word)), None)
@@ -257,7 +290,10 @@ class Sandbox:
 # program's parent is not the checker: killing it, or writing to its /proc/<pid>/fd/1, reaches
 # that one. timeout (with no time bound: the runner has its own) passes the program's status on,
 # a death by signal as the same signal, and says nothing itself, unlike a shell.
-PARENT = ["timeout", "0"]
+PARENT = [shutil.which("timeout") or "timeout", "0"]
+# The rlimits where no cgroup can be had. It and timeout are looked up in PATH once: a bare
+# name is looked up by each start anew, with a failed exec for each folder before its own.
+PRLIMIT = shutil.which("prlimit") or "prlimit"
 # Sets the CPU time (seconds) and file size (blocks of 512 bytes) limits, no core files, puts
 # the shell into each cgroup named (their count first), then becomes the command.
 JOIN_SCRIPT = ('ulimit -t "$1" && ulimit -f "$2" && ulimit -c 0 || exit 125; n=$3; shift 3; '

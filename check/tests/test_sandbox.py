@@ -305,6 +305,42 @@ class Cgroups(unittest.TestCase):
         self.assertEqual(self.groups_of(run.pid), [])
 
 
+class WorkingFolders(unittest.TestCase):
+    def test_made_in_memory_only_where_it_holds_every_core_writing_its_largest_file(self):
+        cores, size = 4, 64 * sandbox.MIB
+        table = [  # TMPDIR, the mount's kind, its free bytes, where the folders go
+            ("", "tmpfs", cores * size, sandbox.MEMORY_FOLDER),
+            ("", "tmpfs", cores * size - 1, None),
+            ("", "ext4", cores * size, None),
+            ("", None, cores * size, None),
+            ("/var/tmp", "tmpfs", cores * size, None),
+        ]
+        for tmpdir, kind, free, want in table:
+            room = os.statvfs_result((4096, 4096, 0, 0, free // 4096, 0, 0, 0, 0, 255))
+            with self.subTest(tmpdir=tmpdir, kind=kind, free=free), \
+                    mock.patch.dict(os.environ, {"TMPDIR": tmpdir}), \
+                    mock.patch.object(sandbox, "mount_kind", lambda path: kind), \
+                    mock.patch.object(os, "statvfs", lambda path: room), \
+                    mock.patch.object(os, "cpu_count", lambda: cores), \
+                    mock.patch.object(os, "access", lambda path, mode: True):
+                self.assertEqual(sandbox.folder_base(size), want)
+
+    def test_a_run_starts_in_an_empty_folder_of_its_own_that_goes_after_it(self):
+        for mode in MODES:
+            with self.subTest(mode=mode):
+                runs = sandbox.Sandbox(isolate=mode == "--sandbox")
+                self.addCleanup(runs.close)
+                # ls -A lists nothing in an empty folder: the one line is the folder's.
+                script = 'ls -A; echo "in $PWD"; touch left_behind'
+                first, second = (runners.run_process(["/bin/sh", "-c", script], b"",
+                                                     sandbox=runs).stdout.decode()
+                                 for _ in range(2))
+                for shown in (first, second):
+                    self.assertRegex(shown, r"\Ain /\S+\n\Z")
+                    self.assertFalse(os.path.exists(shown[3:-1]), shown)
+                self.assertNotEqual(first, second)
+
+
 class StdoutTarget(Folder):
     def test_a_link_planted_in_the_case_folder_is_never_followed(self):
         sentinel = self.path("sentinel")
