@@ -516,8 +516,10 @@ def cgroup_mounts():
 
 
 def kill_cgroup(group):
-    """Kills every process in `group` until none is left (a fork between two reads too)."""
+    """Kills every process in `group` until none is left (a fork between two reads too).
+    Killed processes take a millisecond or so to go: the reads come that often at first."""
     deadline = time.monotonic() + 5
+    pause = 0.0002
     while time.monotonic() < deadline:
         try:
             with open(os.path.join(group, "cgroup.procs")) as f:
@@ -529,7 +531,8 @@ def kill_cgroup(group):
         for pid in pids:
             with contextlib.suppress(ProcessLookupError, PermissionError):
                 os.kill(pid, signal.SIGKILL)
-        time.sleep(0.005)
+        time.sleep(pause)
+        pause = min(pause * 2, 0.005)
 
 
 def bound_processes(group, processes):
