@@ -286,6 +286,16 @@ class Cgroups(unittest.TestCase):
         sandbox.Sandbox(isolate=False)
         self.assertEqual(self.groups_of(child), [])
 
+    @unittest.skipUnless(ISOLATED, "bubblewrap cannot start here")
+    def test_runs_one_after_another_outnumbering_the_process_bound_all_start(self):
+        # Each run's group is reused by the next: what a run leaves charged to it (the init
+        # of its PID namespace, until the system reaps it) must not shut the next one out.
+        runs = sandbox.Sandbox(limits=sandbox.Limits(processes=4))
+        self.addCleanup(runs.close)
+        for number in range(12):
+            result = runners.run_process(["true"], b"", sandbox=runs)
+            self.assertEqual((number, result.status, result.stderr), (number, 0, b""))
+
     def test_a_checker_leaves_no_cgroup_behind(self):
         run = subprocess.Popen(CHECKER + ["--cases", EXERCISE, "greeting", learner("correct")],
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -293,6 +303,42 @@ class Cgroups(unittest.TestCase):
         self.assertEqual(run.returncode, 0, out)
         self.assertIn("(a cgroup per run)", out)
         self.assertEqual(self.groups_of(run.pid), [])
+
+
+class WorkingFolders(unittest.TestCase):
+    def test_made_in_memory_only_where_it_holds_every_core_writing_its_largest_file(self):
+        cores, size = 4, 64 * sandbox.MIB
+        table = [  # TMPDIR, the mount's kind, its free bytes, where the folders go
+            ("", "tmpfs", cores * size, sandbox.MEMORY_FOLDER),
+            ("", "tmpfs", cores * size - 1, None),
+            ("", "ext4", cores * size, None),
+            ("", None, cores * size, None),
+            ("/var/tmp", "tmpfs", cores * size, None),
+        ]
+        for tmpdir, kind, free, want in table:
+            room = os.statvfs_result((4096, 4096, 0, 0, free // 4096, 0, 0, 0, 0, 255))
+            with self.subTest(tmpdir=tmpdir, kind=kind, free=free), \
+                    mock.patch.dict(os.environ, {"TMPDIR": tmpdir}), \
+                    mock.patch.object(sandbox, "mount_kind", lambda path: kind), \
+                    mock.patch.object(os, "statvfs", lambda path: room), \
+                    mock.patch.object(os, "cpu_count", lambda: cores), \
+                    mock.patch.object(os, "access", lambda path, mode: True):
+                self.assertEqual(sandbox.folder_base(size), want)
+
+    def test_a_run_starts_in_an_empty_folder_of_its_own_that_goes_after_it(self):
+        for mode in MODES:
+            with self.subTest(mode=mode):
+                runs = sandbox.Sandbox(isolate=mode == "--sandbox")
+                self.addCleanup(runs.close)
+                # ls -A lists nothing in an empty folder: the one line is the folder's.
+                script = 'ls -A; echo "in $PWD"; touch left_behind'
+                first, second = (runners.run_process(["/bin/sh", "-c", script], b"",
+                                                     sandbox=runs).stdout.decode()
+                                 for _ in range(2))
+                for shown in (first, second):
+                    self.assertRegex(shown, r"\Ain /\S+\n\Z")
+                    self.assertFalse(os.path.exists(shown[3:-1]), shown)
+                self.assertNotEqual(first, second)
 
 
 class StdoutTarget(Folder):
