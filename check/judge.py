@@ -515,11 +515,8 @@ def judge_session(session, result):
     """The Failures of a terminal session's run (a runners.TerminalResult)."""
     if result.stopped == "stalled":
         return [unflushed_prompt(session, session_expected(session, result.steps), result)]
-    if result.stopped:
-        return [screen_failure(session_expected(session, result.steps), result, session)]
-    expected = session.screen()
-    if result.stdout != expected:
-        return [screen_failure(expected, result, session)]
+    if result.stopped or result.stdout != session.screen():
+        return [screen_failure(result, session)]
     if result.timed_out:
         typed = session.steps[-2][1] if len(session.steps) > 1 else b""
         return [Failure("terminal", f"still running {result.timeout:g} s after the last input",
@@ -557,13 +554,13 @@ def unflushed_prompt(session, expected, result):
                    f'missing: "{excerpt(missing)}"', hints=hints)
 
 
-def screen_failure(expected, result, session):
+def screen_failure(result, session):
     """The Failure of a screen that left the session's; shown against the whole session."""
     now = result.stdout
-    if first_difference(expected, now) is None:
-        return Failure("terminal", f"the screen is not complete after {result.timeout:g} s")
     whole = session.screen()
-    number, w, g = first_difference(whole, now) or first_difference(expected, now)
+    # A run stopped before the end has a screen that is not the session's start, or only a
+    # part of it: never the whole screen.
+    number, w, g = first_difference(whole, now)
     hints = line_end_hints(whole, now, number) + line_hints(w, g)
     if echo_off(session, now):
         hints = ["the typed input is not on the screen: the program turned the terminal's "

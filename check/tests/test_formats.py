@@ -36,6 +36,67 @@ class Formats(unittest.TestCase):
                          [("status", None)])
         self.assertIn("main must return 0", greeting["hint"])
 
+    def test_text_of_two_executables(self):
+        correct, wrong = learner("correct"), learner("wrong_status")
+        status, out, err = check("--cases", EXERCISE, "--timeout", "3", "greeting", correct,
+                                 wrong)
+        self.assertEqual((status, err), (1, ""))
+        lines = out.splitlines()
+        self.assertRegex(lines.pop(-5), r"^(sandbox: |ran without)")
+        greeting = "greeting: The greeting: the prompt stays on its line, the reply names the " \
+                   "one who typed."
+        no_name = ("no_name: No name at all: a refusal on standard error with status 1. (asked: "
+                   "a refusal on standard error and a status other than 0)")
+        terminal = ("terminal: The greeting at a terminal: the prompt is on the screen before "
+                    "the name is typed.")
+        width = len(wrong)
+        self.assertEqual(lines, [
+            f"== {correct}", f"PASS {greeting}", f"PASS {no_name}", f"PASS {terminal}",
+            f"== {wrong}", f"FAIL {greeting}", "     exit status 1, expected 0",
+            "       hint: main must return 0 when the run succeeds", f"PASS {no_name}",
+            f"FAIL {terminal}", "     exit status 1, expected 0",
+            "       hint: the same as for greeting",
+            f"{correct}: 3 of 3 checks pass",
+            "hint for greeting, terminal: main must return 0 when the run succeeds",
+            f"{wrong}: 1 of 3 checks pass", "",
+            f"{'executable':<{width}}  passed  total  points",
+            f"{correct:<{width}}       3      3       3",
+            f"{wrong:<{width}}       1      3       1"])
+
+    def test_json_kinds_and_parts(self):
+        # At a terminal both streams are the one screen: the session passes.
+        status, out, _ = run_format("json", learner("on_stderr"))
+        self.assertEqual(status, 1)
+        [executable] = json.loads(out)["executables"]
+        self.assertEqual([(c["name"], c["kind"], [f["what"] for f in c["failures"]])
+                          for c in executable["checks"]],
+                         [("greeting", "case", ["standard output", "standard error"]),
+                          ("no_name", "case", []), ("terminal", "terminal", [])])
+
+    def test_junit_of_what_is_not_counted_and_what_cannot_start(self):
+        cases = tempfile.TemporaryDirectory()
+        self.addCleanup(cases.cleanup)
+        for name in ("greeting.case", "terminal.session"):
+            shutil.copy(os.path.join(EXERCISE, name), cases.name)
+        with open(os.path.join(cases.name, "later.case"), "w") as f:
+            f.write("# This project's own choice.\nchoice: open\n--- stdin\nBerta\n")
+        missing = os.path.join(cases.name, "missing")
+        status, out, _ = check("--cases", cases.name, "--format", "junit", "greeting",
+                               learner("correct"), missing)
+        self.assertEqual(status, 2)
+        ran, absent = ET.fromstring(out)
+        self.assertEqual([ran.get(k) for k in ("tests", "failures", "errors", "skipped")],
+                         ["3", "0", "0", "1"])
+        skipped = ran.find("testcase[@name='later']/skipped")
+        self.assertIn("not counted", skipped.get("message"))
+        self.assertEqual([absent.get(k) for k in ("tests", "failures", "errors", "skipped")],
+                         ["1", "0", "1", "0"])
+        [start] = absent.iter("testcase")
+        self.assertEqual(start.get("name"), "start")
+        self.assertEqual(start.find("error").get("message"),
+                         f"{missing}: no such file (build it first, or name the executable to "
+                         "check)")
+
     def test_junit(self):
         status, out, _ = run_format("junit", learner("correct"), learner("prompt_newline"))
         self.assertEqual(status, 1)
@@ -129,6 +190,18 @@ class Formats(unittest.TestCase):
                           [learner("correct"), "3", "3", "6", "6", ""],
                           [learner("crash"), "1", "3", "1", "6", ""]])
 
+    def test_list_of_the_cases_and_sessions(self):
+        status, out, err = check("--cases", EXERCISE, "--points", "greeting=3", "--list",
+                                 "greeting")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out.splitlines(), [
+            "greeting: The greeting: the prompt stays on its line, the reply names the one who "
+            "typed.",
+            "no_name: No name at all: a refusal on standard error with status 1. [asks a "
+            "refusal only]",
+            "terminal: The greeting at a terminal: the prompt is on the screen before the name "
+            "is typed. [at a terminal]"])
+
     def test_not_counted_and_refusal_in_the_programs_cases(self):
         cases = os.path.join(SOURCE, "{program}", "tests")
         status, out, _ = check("--list", "datecalc", cases_root=cases)
@@ -148,14 +221,22 @@ class Formats(unittest.TestCase):
             with self.subTest(environment=environment, tty=stream.isatty()):
                 rest = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}
                 with mock.patch.dict(os.environ, {**rest, **environment}, clear=True):
-                    mark = report.Colours(stream).mark("FAIL")
-                self.assertEqual(mark != "FAIL", coloured)
+                    colours = report.Colours(stream)
+                marks = [colours.mark(word) for word in ("PASS", "FAIL", "INFO", "SKIP")]
+                self.assertEqual(marks, ["\x1b[32mPASS\x1b[0m", "\x1b[31mFAIL\x1b[0m",
+                                         "\x1b[33mINFO\x1b[0m", "\x1b[33mSKIP\x1b[0m"]
+                                 if coloured else ["PASS", "FAIL", "INFO", "SKIP"])
 
     def test_usage_errors(self):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         with open(os.path.join(folder.name, "bad.case"), "w") as f:
             f.write("--- stdot\n")
+        twice = tempfile.TemporaryDirectory()
+        self.addCleanup(twice.cleanup)
+        shutil.copy(os.path.join(EXERCISE, "greeting.case"), twice.name)
+        shutil.copy(os.path.join(EXERCISE, "terminal.session"),
+                    os.path.join(twice.name, "greeting.session"))
         table = [
             (["--cases", folder.name, "greeting"], "bad.case:1: unknown section \"stdot\""),
             (["nosuch"], "no cases for 'nosuch'; the programs: Fakultaet, Fibonacci"),
@@ -170,6 +251,13 @@ class Formats(unittest.TestCase):
             (["--cases", EXERCISE, "--output", "/nonexistent/grades.csv", "greeting"],
              "--output /nonexistent/grades.csv: no folder /nonexistent"),
             (["--cases", EXERCISE, "--memory", "-1", "greeting"], "'-1' is below 0"),
+            (["--cases", EXERCISE, "--points", "greeting=x", "greeting"],
+             "argument --points: 'greeting=x' is not CASE=POINTS"),
+            (["--cases", EXERCISE, "--points", "greeting=-1", "greeting"],
+             "argument --points: 'greeting=-1' is not CASE=POINTS"),
+            (["--cases", EXERCISE, "--points", "=2", "greeting"], "'=2' is not CASE=POINTS"),
+            (["--cases", twice.name, "twice"],
+             f"{os.path.join(twice.name, 'greeting.session')}: a second check named greeting"),
         ]
         for argv, message in table:
             with self.subTest(argv=argv):
@@ -178,6 +266,14 @@ class Formats(unittest.TestCase):
                 self.assertEqual((status, out), (2, ""))
                 self.assertIn(message, err)
                 self.assertEqual(len(err.splitlines()), 1)
+
+    def test_no_program_with_cases(self):
+        with tempfile.TemporaryDirectory() as root:
+            status, out, err = check("datecalc",
+                                     cases_root=os.path.join(root, "{program}", "tests"))
+        self.assertEqual((status, out), (2, ""))
+        self.assertEqual(err, "lernprogramme-check: no cases for 'datecalc'; the programs: "
+                              "none found\n")
 
 
 if __name__ == "__main__":
