@@ -138,12 +138,6 @@ def blanks_as_one(line):
     return re.sub(rb"[ \t]+", b" ", line)
 
 
-def non_blanks(line):
-    """How many bytes of `line` are no blank or tab: lines that differ only in their blanks
-    have as many."""
-    return len(line) - line.count(b" ") - line.count(b"\t")
-
-
 def line_hints(w, g):
     """Hints for an expected line `w` and the actual line `g` that differ."""
     if w is None or g is None:
@@ -157,7 +151,8 @@ def line_hints(w, g):
             return ["blanks or tabs at the end of the line are missing: the case ends it in "
                     f'"{ending}" (a prompt\'s last blank?)']
         return ["blanks or tabs at the end of the line that the case does not have"]
-    if non_blanks(g) == non_blanks(w) and blanks_as_one(g) == blanks_as_one(w):
+    # Equal with each run of blanks and tabs as one blank: they differ only there.
+    if blanks_as_one(g) == blanks_as_one(w):
         if b"\t" in w and b"\t" not in g:
             return ["blanks where the case has a tab (\\t)"]
         if b"\t" in g and b"\t" not in w:

@@ -156,6 +156,7 @@ class AsJson(CaseFolder):
                 status, out, err = self.run_main(*argv)
                 self.assertEqual((status, err), (0, ""))
                 self.assertEqual(json.loads(out), value)
+                self.assertNotIn("\\u", out)  # UTF-8 as it is, not escaped
 
     def test_usage_and_unreadable_files(self):
         bad = self.write("bad.case", b"--- stdot\n")

@@ -11,7 +11,8 @@ import unittest
 from unittest import mock
 import xml.etree.ElementTree as ET
 
-from support import EXERCISE, SOURCE, check, learner, report
+from support import EXERCISE, SOURCE, check, judge, learner, report, runners
+import casefile
 
 
 def run_format(name, *executables):
@@ -32,9 +33,13 @@ class Formats(unittest.TestCase):
         self.assertEqual((greeting["name"], greeting["passed"], greeting["demand"],
                           greeting["counted"], greeting["points"]),
                          ("greeting", False, "exact", True, 0))
-        self.assertEqual([(f["what"], f["line"]) for f in greeting["failures"]],
-                         [("status", None)])
-        self.assertIn("main must return 0", greeting["hint"])
+        self.assertEqual(greeting["failures"], [
+            {"what": "status", "message": "exit status 1, expected 0", "line": None,
+             "expected": None, "actual": None, "hints": ["main must return 0 when the run "
+                                                         "succeeds"],
+             "expected_more": 0, "actual_more": 0}])
+        self.assertEqual(greeting["hint"], "main must return 0 when the run succeeds")
+        self.assertTrue(out.endswith("\n}\n"), out[-20:])
 
     def test_text_of_two_executables(self):
         correct, wrong = learner("correct"), learner("wrong_status")
@@ -106,9 +111,13 @@ class Formats(unittest.TestCase):
         self.assertIn("line 1", failure.get("message"))
         self.assertIn("expected:", failure.text)
         for suite in suites:
-            times = [float(case.get("time")) for case in suite.iter("testcase")]
+            shown = [case.get("time") for case in suite.iter("testcase")]
+            for time in shown:
+                self.assertRegex(time, r"^\d+\.\d{3}$")
+            times = [float(time) for time in shown]
             self.assertEqual(len(times), 3)
-            self.assertTrue(all(time > 0 for time in times), times)
+            # Seconds each run took: above 0, and far below the time bound.
+            self.assertTrue(all(0 < time < 30 for time in times), times)
             self.assertAlmostEqual(float(suite.get("time")), sum(times), places=2)
             self.assertEqual(suite.find("properties/property").get("name"), "sandbox")
 
@@ -124,7 +133,9 @@ class Formats(unittest.TestCase):
         status, out, _ = check("--cases", cases.name, "--format", "gradescope", "greeting",
                                learner("correct"))
         self.assertEqual(status, 0)
-        tests = {test["name"]: test for test in json.loads(out)["tests"]}
+        data = json.loads(out)
+        self.assertEqual(data["output"].split("\n")[0], "3 of 3 checks pass (1 more not counted)")
+        tests = {test["name"]: test for test in data["tests"]}
         self.assertEqual([(name, t["visibility"], t.get("status")) for name, t in tests.items()],
                          [("greeting", "visible", "passed"),
                           ("later (not counted)", "after_published", None),
@@ -135,6 +146,8 @@ class Formats(unittest.TestCase):
         self.assertEqual(status, 2)
         data = json.loads(out)
         self.assertEqual((data["score"], data["max_score"]), (0, 3))
+        self.assertTrue(data["output"].startswith(f"{os.path.join(cases.name, 'missing')}: no "
+                                                  "such file"), data["output"])
         [test] = data["tests"]
         self.assertEqual((test["status"], test["score"], test["max_score"]), ("failed", 0, 3))
         self.assertIn("missing: no such file", test["output"])
@@ -191,8 +204,13 @@ class Formats(unittest.TestCase):
                           [learner("crash"), "1", "3", "1", "6", ""]])
 
     def test_list_of_the_cases_and_sessions(self):
-        status, out, err = check("--cases", EXERCISE, "--points", "greeting=3", "--list",
-                                 "greeting")
+        cases = tempfile.TemporaryDirectory()
+        self.addCleanup(cases.cleanup)
+        for name in os.listdir(EXERCISE):
+            shutil.copy(os.path.join(EXERCISE, name), cases.name)
+        with open(os.path.join(cases.name, "weighted.case"), "w") as f:
+            f.write("# Worth more.\npoints: 2\nchoice: open\n")
+        status, out, err = check("--cases", cases.name, "--list", "greeting")
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(out.splitlines(), [
             "greeting: The greeting: the prompt stays on its line, the reply names the one who "
@@ -200,7 +218,31 @@ class Formats(unittest.TestCase):
             "no_name: No name at all: a refusal on standard error with status 1. [asks a "
             "refusal only]",
             "terminal: The greeting at a terminal: the prompt is on the screen before the name "
-            "is typed. [at a terminal]"])
+            "is typed. [at a terminal]", "weighted: Worth more. [not counted, 2 points]"])
+
+    def test_points_in_the_summary(self):
+        table = [("greeting=4", "3 of 3 checks pass, 6 of 6 points", "6"),
+                 ("greeting=0", "3 of 3 checks pass, 2 of 2 points", "2")]
+        for points, summary, total in table:
+            with self.subTest(points=points):
+                status, out, _ = check("--cases", EXERCISE, "--points", points, "greeting",
+                                       learner("correct"))
+                self.assertEqual(status, 0, out)
+                self.assertIn(f"\n{summary}\n", out)
+                status, out, _ = check("--cases", EXERCISE, "--points", points, "--format",
+                                       "csv", "greeting", learner("correct"))
+                self.assertEqual(out.splitlines()[1].split(",")[1:],
+                                 ["3", "3", total, total, ""])
+
+    def test_a_hidden_session_shows_no_screen(self):
+        session = casefile.read_session(os.path.join(EXERCISE, "terminal.session"))
+        ran = runners.TerminalResult(stopped="stalled", steps=0, stall_screen="Wie heiß"
+                                     .encode(), stdout="Wie heißAnna\n".encode())
+        check_ = report.ShownCheck.of(judge.verdict(session, "terminal", ran, strict=False),
+                                      "hidden", 0.5)
+        self.assertEqual([(f.what, f.message, f.line) for f in check_.failures],
+                         [("terminal", "terminal differs from the hidden case", None)])
+        self.assertNotIn("heiß", json.dumps(check_.as_dict(), ensure_ascii=False))
 
     def test_not_counted_and_refusal_in_the_programs_cases(self):
         cases = os.path.join(SOURCE, "{program}", "tests")

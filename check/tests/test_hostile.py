@@ -113,6 +113,11 @@ class Hostile(unittest.TestCase):
                     status, out, err = self.run_bounded(*executables)
                     self.assertEqual((status, err), (1, ""), out)
                     self.assertIn("exit status 1, expected 0", out)
+        # After --, a name that starts with - is an executable's too, run as ./-greeting.
+        shutil.copy(learner("correct"), os.path.join(here.name, "-greeting"))
+        status, out, err = self.run_bounded("--", "-greeting")
+        self.assertEqual((status, err), (0, ""), out)
+        self.assertIn("PASS greeting", out)
 
 
 if __name__ == "__main__":

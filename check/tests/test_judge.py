@@ -30,6 +30,10 @@ class Faults(unittest.TestCase):
             (result(signal=11), "killed by SIGSEGV: the program crashed"),
             (result(signal=6), "killed by SIGABRT: the program crashed\n  hint: abort(): an "
                                "exception nobody caught, a failed assert, or a damaged heap"),
+            (result(signal=7), "killed by SIGBUS: the program crashed\n  hint: an invalid "
+                               "memory access"),
+            (result(signal=8), "killed by SIGFPE: the program crashed\n  hint: an arithmetic "
+                               "error such as an integer division by zero"),
             (result(signal=99), "killed by signal 99: the program crashed\n  hint: the "
                                 "program was ended by signal 99"),
             (result(timed_out=True, stdout=b"Wie"), "still running after 10 s"),
@@ -194,6 +198,14 @@ class Hints(unittest.TestCase):
              ["line end"]),
             ("invalid bytes, not Latin-1", total, result(stdout=b"Summe: \xff\n"),
              "the output is not valid UTF-8 (invalid bytes are shown as \\xNN)", ["Latin-1"]),
+            ("a refusal's prompt on standard error", refusal,
+             result(stdout=b"", stderr=b"Datum: Fehler\n", status=1),
+             "this line is on standard error instead: write it to standard output (std::cout, "
+             "not std::cerr)", []),
+            ("invalid bytes expected, other bytes written", Case(
+                "bytes.case", "bytes", "Bytes.", {"stdin": b"", "stdout": b"\xff\xfe\n",
+                                                  "stderr": b""}),
+             result(stdout=b"ab\n"), "", ["umlaut"]),
             ("a line of standard error on standard output", total,
              result(stdout=b"Summe: 5\nFehler\n", stderr=b""),
              "this line is on standard output instead: write it to standard error (std::cerr, "

@@ -11,6 +11,7 @@ from unittest import mock
 import xml.etree.ElementTree as ET
 
 from support import EXERCISE, HERE, SOURCE, built, check, judge, learner, runners
+import casefile
 
 
 class Learners(unittest.TestCase):
@@ -171,6 +172,23 @@ class NoTerminal(unittest.TestCase):
         self.assertEqual(skipped.get("message"), "no pseudo-terminal available")
 
 
+class Descriptors(unittest.TestCase):
+    def test_no_run_leaves_a_descriptor_open(self):
+        # A class run makes thousands: each one's pipes, file and terminal are closed after it.
+        steps = casefile.read_session(os.path.join(EXERCISE, "terminal.session")).steps
+        runs = [
+            ("pipe", lambda: runners.run_process([learner("correct")], b"Anna\n")),
+            ("file", lambda: runners.run_process([learner("correct")], b"Anna\n", "out.txt")),
+            ("terminal", lambda: runners.run_session([learner("correct")], steps, 5)),
+        ]
+        for what, run in runs:
+            with self.subTest(what):
+                run()  # the first run opens what stays open for good (the sandbox's own)
+                before = sorted(os.listdir("/proc/self/fd"))
+                self.assertEqual(run().status, 0)
+                self.assertEqual(sorted(os.listdir("/proc/self/fd")), before)
+
+
 class TerminalReads(unittest.TestCase):
     def test_a_read_past_its_deadline_reads_nothing_and_waits_not(self):
         master, slave = os.openpty()
@@ -227,21 +245,27 @@ class LineHints(unittest.TestCase):
             (b"(j/n) \n", b"(j/n)\n", 'blanks or tabs at the end of the line are missing: the case ends it in " "'),
             (b"Tage:\t\t5\n", b"Tage:  5\n", "blanks where the case has a tab"),
             (b"Tage:  5\n", b"Tage:\t5\n", "a tab (\\t) where the case has blanks"),
+            (b"Tage:  5\n", b"Tage: 5\n", "blanks and tabs differ from the case", "tab (\\t)"),
+            (b"Tage:\t 5\n", b"Tage: \t5\n", "blanks and tabs differ from the case",
+             "tab (\\t)"),
             ("Grüße\n".encode(), b"Gruesse\n", 'written out as "ue", "oe" or "ae"'),
             (b"a\nb\n", b"a\nb", "the line end at the end of the output is missing"),
             (b"Name: Datum: \n", b"Name: \nDatum: \n", 'a line end after "Name: "'),
             (b"Zeile\nweiter\n", b"Zeileweiter\n", 'a line end missing after "Zeile"'),
         ]
-        for expected, actual, hint in table:
+        for expected, actual, hint, *wrong in table:
             with self.subTest(actual=actual):
                 failure = judge.compare_stream("standard output", expected, actual,
                                                  "standard error", b"")
                 self.assertIn(hint, " ".join(failure.hints))
+                for words in wrong:
+                    self.assertNotIn(words, " ".join(failure.hints))
 
     def test_text_for_standard_error_on_standard_output(self):
         failure = judge.compare_stream("standard error", b"Fehler\n", b"", "standard output",
                                          b"Prompt: Fehler\nFehler\n")
-        self.assertIn("this line is on standard output instead", failure.hints[0])
+        self.assertEqual(failure.hints, ["this line is on standard output instead: write it to "
+                                         "standard error (std::cerr, not std::cout)"])
 
 
 if __name__ == "__main__":

@@ -136,6 +136,50 @@ class ClassRun(Folder):
         self.assertIn("the check failed: RuntimeError('a fault of the checker')", rows[1][5])
 
 
+def bubblewrap_starts():
+    """True when bubblewrap can start a plain sandbox here, whatever the checker makes of it."""
+    found = shutil.which("bwrap")
+    return bool(found) and subprocess.run(
+        [found, "--ro-bind", "/", "/", "--unshare-all", "--", "true"], stdin=subprocess.DEVNULL,
+        capture_output=True, timeout=60).returncode == 0
+
+
+# What a run sees of the machine: the system's folders, read-only, and its own /tmp and /proc.
+SYSTEM = {"bin", "dev", "etc", "lib", "lib32", "lib64", "libx32", "proc", "sbin", "tmp", "usr"}
+VIEW = """#!/bin/sh
+ls -A /dev | tr '\\n' ' '; echo
+for link in fd stdin stdout stderr; do echo "$link -> $(readlink /dev/$link)"; done
+test -r /etc/passwd && echo "/etc readable"
+test "$HOME" = "$PWD" && echo "HOME is the working folder"
+echo "TMPDIR=$TMPDIR"
+ls -A /
+"""
+
+
+class Isolated(Folder):
+    @unittest.skipUnless(bubblewrap_starts(), "bubblewrap cannot start here")
+    def test_where_bubblewrap_starts_every_run_is_isolated(self):
+        # Else a fault in the sandbox's own command line would only make the checker fall
+        # back, unseen, to runs without isolation.
+        runs = sandbox.Sandbox()
+        self.addCleanup(runs.close)
+        self.assertTrue(runs.isolated, runs.note)
+        view = self.path("view")
+        with open(view, "w") as f:
+            f.write(VIEW)
+        os.chmod(view, 0o755)
+        ran = runners.run_process([view], b"", sandbox=runs)
+        self.assertEqual((ran.status, ran.stderr), (0, b""))
+        lines = ran.stdout.decode().splitlines()
+        self.assertEqual(lines[:8], [
+            "fd full null random stderr stdin stdout urandom zero ",
+            "fd -> /proc/self/fd", "stdin -> /proc/self/fd/0", "stdout -> /proc/self/fd/1",
+            "stderr -> /proc/self/fd/2", "/etc readable", "HOME is the working folder",
+            "TMPDIR=/tmp"])
+        self.assertLessEqual(set(lines[8:]), SYSTEM)
+        self.assertLessEqual({"dev", "etc", "proc", "tmp", "usr"}, set(lines[8:]))
+
+
 @unittest.skipUnless(ISOLATED, "bubblewrap cannot start here")
 class Isolation(Folder):
     def test_the_cases_are_out_of_reach_only_in_the_sandbox(self):
