@@ -97,7 +97,7 @@ class Formats(unittest.TestCase):
         self.assertEqual([absent.get(k) for k in ("tests", "failures", "errors", "skipped")],
                          ["1", "0", "1", "0"])
         [start] = absent.iter("testcase")
-        self.assertEqual(start.get("name"), "start")
+        self.assertEqual((start.get("name"), start.get("time")), ("start", "0.000"))
         self.assertEqual(start.find("error").get("message"),
                          f"{missing}: no such file (build it first, or name the executable to "
                          "check)")
