@@ -229,11 +229,14 @@ class Isolation(Folder):
                 self.assertIn('actual:   "out of reach\\n"', out)
 
     def test_a_child_in_a_session_of_its_own_dies_with_the_run(self):
-        status, out, _ = check("--sandbox", "--cases", EXERCISE, "--case", "greeting",
-                               "greeting", hostile("setsid_child"))
-        self.assertEqual(status, 0, out)
-        time.sleep(0.2)
-        self.assertEqual(survivors(b"sleep\x001000.25"), [])
+        # In the sandbox by its PID namespace; without, by the run's cgroup, where there is one.
+        for mode in ["--sandbox"] + (["--no-sandbox"] if sandbox.cgroup_bases() else []):
+            with self.subTest(mode=mode):
+                status, out, _ = check(mode, "--cases", EXERCISE, "--case", "greeting",
+                                       "greeting", hostile("setsid_child"))
+                self.assertEqual(status, 0, out)
+                time.sleep(0.2)
+                self.assertEqual(survivors(b"sleep\x001000.25"), [])
 
     def test_the_report_names_the_sandbox_or_its_absence(self):
         bounds = ("memory 512 MiB, 64 processes (a cgroup per run)" if sandbox.cgroup_bases()
