@@ -6,7 +6,9 @@ value removed, a `not` dropped). A random sample of them, drawn by --seed, runs 
 unittest modules of the build's tests (ctest's label --label) that execute the changed line,
 fastest first, until one fails. A mutant no test fails survives; the report gives the score and
 every survivor as file:line and what was changed, for a reader to judge: a real gap in the
-tests, or a change no program could tell (an equivalent mutant).
+tests, or a change no program could tell (an equivalent mutant). Which lines a test runs comes
+from one traced run of it first (in every Python process it starts, too); a mutant of a line
+no test runs survives without a run.
 
 The sample is drawn so that an edit of a file (a test added, dead code removed) keeps the
 rest of its mutants in it: run before and after a change with the same seed, the two scores
@@ -16,7 +18,8 @@ The tests run as ctest would run them (its command, environment and working fold
 of the tree per worker, so that mutants run in parallel and the sources are never touched.
 
 Usage: mutate_py.py --build BUILD [--label check] [--files 'check/*.py'] [--count N]
-                    [--seed N] [--jobs N] [--json FILE] [--list]
+                    [--seed N | --sample-of FILE [--revision REV]] [--jobs N] [--json FILE]
+                    [--list]
 """
 
 import argparse
