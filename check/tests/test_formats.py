@@ -68,7 +68,7 @@ class Formats(unittest.TestCase):
             f"{correct:<{width}}       3      3       3",
             f"{wrong:<{width}}       1      3       1"])
 
-    def test_json_kinds_and_parts(self):
+    def test_json_kind_and_what_failed(self):
         # At a terminal both streams are the one screen: the session passes.
         status, out, _ = run_format("json", learner("on_stderr"))
         self.assertEqual(status, 1)

@@ -108,7 +108,7 @@ class Memcheck(unittest.TestCase):
         status, out, err = check("--memcheck", "--cases", EXERCISE, "--case", "greeting",
                                  "greeting", *programs)
         self.assertEqual((status, err), (1, ""), out)
-        parts = dict(part.split("\n", 1) for part in out.split("== ")[1:])
+        sections = dict(section.split("\n", 1) for section in out.split("== ")[1:])
         table = [
             ("correct", "PASS greeting (memcheck)", []),
             # The invalid read ends in a crash: both are reported, the read first.
@@ -121,13 +121,13 @@ class Memcheck(unittest.TestCase):
         ]
         for (name, line, reports), path in zip(table, programs):
             with self.subTest(learner=name):
-                part = parts[path]
-                self.assertIn("\n" + line, "\n" + part)
-                memcheck = part[part.index(line):]
+                section = sections[path]
+                self.assertIn("\n" + line, "\n" + section)
+                memcheck = section[section.index(line):]
                 for report in reports:
                     self.assertIn(report, memcheck)
                 self.assertNotIn("vgpreload", memcheck)
-        self.assertIn("PASS greeting: ", parts[programs[2]])
+        self.assertIn("PASS greeting: ", sections[programs[2]])
         self.assertIn(f"{programs[2]}: 1 of 2 checks pass", out)
 
     def test_under_valgrind_a_run_has_ten_times_the_time(self):
