@@ -73,10 +73,8 @@ async function clickCheck(page) {
 test("Prüfen: the original passes what the checker passes, a mistake fails with its line, a second visit is cached", async () => {
   const work = mkdtempSync(join(tmpdir(), "lernprogramme-pruefen-"));
   try {
-    const wrong = await learnerBuild(env.site, "head->prev = elem;", "");
-    const wrongFile = join(work, "dlistmenu_pictures.wasm");
-    writeFileSync(wrongFile, wrong);
-
+    // Built while the page checks the original: both take seconds.
+    const building = learnerBuild(env.site, "head->prev = elem;", "");
     const opened = await openProgram(env, "dlistmenu");
     const { page } = opened;
     // Taken into the cache from here on: the service worker controls the page.
@@ -96,6 +94,9 @@ test("Prüfen: the original passes what the checker passes, a mistake fails with
     assert.equal(shown.report, report.text);
     assert.ok(shown.focusable, "the report scrolls by keyboard");
 
+    const wrong = await building;
+    const wrongFile = join(work, "dlistmenu_pictures.wasm");
+    writeFileSync(wrongFile, wrong);
     // The learner's build, as the editor hands it to Prüfen.
     await page.evaluate((base64) => {
       const bytes = Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
