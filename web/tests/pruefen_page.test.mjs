@@ -115,6 +115,16 @@ test("Prüfen: the original passes what the checker passes, a mistake fails with
     assert.match(failed.report, /^FAIL remove_middle: .*\n +exit status 1, expected 0\n +hint: /m);
     assert.match(failed.status, /^dlistmenu: \d+ von \d+ gezählten Fällen bestanden\.$/);
 
+    // On a phone's width the report's long lines scroll inside it, not the page (its width
+    // only: a mobile viewport would load the page anew).
+    await page.setViewport({ width: 390, height: 844 });
+    const phone = await page.evaluate(() => {
+      const report = document.querySelector("#check-report");
+      const button = document.querySelector("#check").getBoundingClientRect();
+      return { page: document.documentElement.scrollWidth, scrolls: report.scrollWidth > report.clientWidth, button: button.right <= innerWidth };
+    });
+    assert.deepEqual(phone, { page: 390, scrolls: true, button: true });
+
     // Everything the first visit fetched is in the cache before the second.
     await page.waitForFunction(
       async () => {
