@@ -54,7 +54,8 @@ function main([site, out]) {
     const label = group === "" ? "site" : group.replace(/\/$/, "").replaceAll("/", "-");
     groups[group] = `${label}-${hash.digest("hex").slice(0, 16)}`;
   }
-  const precache = files.filter((path) => PRECACHED.some((pattern) => pattern.test(path)));
+  // The .gz and .br twins a server may send in their place are never asked for by name.
+  const precache = files.filter((path) => !/\.(gz|br)$/.test(path) && PRECACHED.some((pattern) => pattern.test(path)));
   const text = template
     .replace("/* groups */ {}", JSON.stringify(groups, null, 2))
     .replace("/* precache */ []", JSON.stringify(precache, null, 2));

@@ -14,12 +14,16 @@ test("the licence page links every licence file, the compiler's, Pyodide's and t
   await page.goto(`${env.url}licenses/`);
   const items = await page.$$eval("li", (lis) => lis.map((li) => ({ text: li.textContent, href: li.querySelector("a")?.href ?? null })));
   const texts = {};
+  // Fetched from the page: a text file opened as a document would have the browser ask for
+  // the site's favicon.ico, which the site does not have.
   for (const { text, href } of items.filter((item) => item.href)) {
-    const response = await page.goto(href);
-    assert.equal(response.status(), 200, text);
-    texts[text.split(":")[0]] = await response.text();
+    const { status, body } = await page.evaluate(async (url) => {
+      const response = await fetch(url);
+      return { status: response.status, body: await response.text() };
+    }, href);
+    assert.equal(status, 200, text);
+    texts[text.split(":")[0]] = body;
   }
-  await page.goto(`${env.url}licenses/`);
   const named = (start) => Object.keys(texts).find((key) => key.startsWith(start));
   assert.match(texts[named("@yowasp/clang")], /SPDX-License-Identifier: Apache-2\.0 WITH LLVM-exception/);
   assert.match(texts[named("pyodide")], /MPL-2\.0/);
