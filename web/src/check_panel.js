@@ -18,6 +18,8 @@ class Checker {
     this.worker = new Worker(beside("../pruefen/worker.js"), { type: "module" });
     this.waiting = new Map();
     this.next = 0;
+    // A worker that failed to load (its script did not come) is replaced with the next check.
+    this.broken = false;
     this.worker.onmessage = ({ data }) => {
       const call = this.waiting.get(data.id);
       this.waiting.delete(data.id);
@@ -25,6 +27,7 @@ class Checker {
       else call?.done(data.value);
     };
     this.worker.onerror = (event) => {
+      this.broken = true;
       for (const call of this.waiting.values()) call.fail(new Error(event.message || "Prüfen konnte nicht starten"));
       this.waiting.clear();
     };
@@ -155,6 +158,10 @@ export class CheckPanel {
     this.element.setAttribute("aria-busy", "true");
     try {
       this.say("Prüfen startet Python und lädt die Fälle …", "loading");
+      if (this.checker?.broken) {
+        this.checker.worker.terminate();
+        this.checker = null;
+      }
       this.checker ??= new Checker();
       const cases = await this.checker.call("cases", program.name);
       const items = cases.filter((item) => !item.terminal);

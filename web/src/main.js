@@ -181,7 +181,10 @@ const checkPanel = new CheckPanel(document.querySelector("#check-panel"));
 const checkButton = document.querySelector("#check");
 async function checkShown() {
   const program = programNamed(chooser.current);
-  if (!program) throw new Error("kein Programm gewählt");
+  if (!program) {
+    checkPanel.say("Prüfen braucht ein Programm: Wähle oben eines.", "failed");
+    throw new Error("no program shown");
+  }
   checkButton.disabled = true;
   try {
     const module = await (window.lernprogramme.currentModule?.(program.name) ?? moduleOf(program.module));
