@@ -2,7 +2,8 @@
 // site served from 127.0.0.1: the first visit's bytes (the page, and what the service worker
 // takes on install), Prüfen over all of dlistmenu's cases (Pyodide's start, the runs, the
 // judging; cold, then warm), and a second visit: its bytes and its time until the program's
-// first prompt, then Prüfen with Pyodide from the cache.
+// first prompt, then Prüfen with Pyodide from the cache; and where the page compiles the
+// learner's code, its first build on each visit: the compiler from the network, then from the cache.
 //
 //   node bench/page_bench.mjs [site folder]      (from build/web/npm, after the web build)
 //
@@ -43,6 +44,26 @@ async function check(page) {
   };
 }
 
+/**
+ * The time and bytes of the page's own build of the shown program (window.lernprogramme.build,
+ * with the compiler in the page), or null in a site without it.
+ */
+async function build(page) {
+  if (!(await page.evaluate(() => typeof window.lernprogramme.build === "function"))) return null;
+  const before = server.sent();
+  const started = performance.now();
+  const result = await page.evaluate(async () => {
+    const done = await window.lernprogramme.build();
+    return { ok: done.ok };
+  });
+  return { ms: performance.now() - started, bytes: server.sent() - before, ok: result.ok };
+}
+
+function printBuild(name, figures) {
+  if (!figures) console.log(`${name.padEnd(44)} (no compiler in this page: window.lernprogramme.build is missing)`);
+  else console.log(`${name.padEnd(44)} ${ms(figures.ms)}  ${kb(figures.bytes)}${figures.ok ? "" : "  (the build failed)"}`);
+}
+
 function printCheck(name, figures) {
   console.log(`${name.padEnd(44)} ${ms(figures.total)}  (Pyodide start and cases ${ms(figures.start)}, runs ${ms(figures.runs)}, judging ${ms(figures.judging)})`);
 }
@@ -55,7 +76,10 @@ try {
   await page.goto(`${server.url}index.html#dlistmenu`);
   await settled(page);
   const firstReady = performance.now() - started;
-  const firstPage = server.sent() - before;
+  // The page's own fetches, from its timings: the service worker's install fetches beside them.
+  const firstPage = await page.evaluate(() =>
+    [...performance.getEntriesByType("navigation"), ...performance.getEntriesByType("resource")].reduce((sum, entry) => sum + entry.encodedBodySize, 0),
+  );
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 });
   const firstWithInstall = server.sent() - before;
   console.log(`first visit until the first prompt              ${ms(firstReady)}  ${kb(firstPage)}`);
@@ -67,6 +91,8 @@ try {
   const warm = await check(page);
   printCheck("Prüfen again, Pyodide warm", warm);
   console.log(`  ${warm.verdict}`);
+
+  printBuild("first build in the page (compiler download, start)", await build(page));
 
   // Let the cache take in what Prüfen fetched before the second visit.
   await page.waitForFunction(
@@ -83,6 +109,7 @@ try {
   before = server.sent();
   printCheck("Prüfen on the second visit, Pyodide cached", await check(page));
   console.log(`  fetched from the network                                 ${kb(server.sent() - before)}`);
+  printBuild("second visit, first build (compiler from the cache)", await build(page));
 } finally {
   await chrome.close();
   await server.close();
