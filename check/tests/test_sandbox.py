@@ -39,6 +39,11 @@ def survivors(mark):
     return found
 
 
+def wait_until_ended(pid):
+    """Waits until the child `pid` has ended, without reaping it."""
+    os.waitid(os.P_PID, pid, os.WEXITED | os.WNOWAIT)
+
+
 class Folder(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
@@ -171,8 +176,10 @@ class Isolated(Folder):
         ran = runners.run_process([view], b"", sandbox=runs)
         self.assertEqual((ran.status, ran.stderr), (0, b""))
         lines = ran.stdout.decode().splitlines()
+        # A working folder in /dev/shm is bound at its own path: /dev/shm then holds it alone.
+        shm = "shm " if sandbox.folder_base(runs.limits.file_size) == sandbox.MEMORY_FOLDER else ""
         self.assertEqual(lines[:8], [
-            "fd full null random stderr stdin stdout urandom zero ",
+            f"fd full null random {shm}stderr stdin stdout urandom zero ",
             "fd -> /proc/self/fd", "stdin -> /proc/self/fd/0", "stdout -> /proc/self/fd/1",
             "stderr -> /proc/self/fd/2", "/etc readable", "HOME is the working folder",
             "TMPDIR=/tmp"])
@@ -232,11 +239,13 @@ class Isolation(Folder):
         # In the sandbox by its PID namespace; without, by the run's cgroup, where there is one.
         for mode in ["--sandbox"] + (["--no-sandbox"] if sandbox.cgroup_bases() else []):
             with self.subTest(mode=mode):
+                # Sleepers an interrupted run of another test left are not this run's.
+                before = set(survivors(b"sleep\x001000.25"))
                 status, out, _ = check(mode, "--cases", EXERCISE, "--case", "greeting",
                                        "greeting", hostile("setsid_child"))
                 self.assertEqual(status, 0, out)
                 time.sleep(0.2)
-                self.assertEqual(survivors(b"sleep\x001000.25"), [])
+                self.assertEqual(set(survivors(b"sleep\x001000.25")) - before, set())
 
     def test_the_report_names_the_sandbox_or_its_absence(self):
         bounds = ("memory 512 MiB, 64 processes (a cgroup per run)" if sandbox.cgroup_bases()
@@ -322,7 +331,7 @@ class Limits(Folder):
                 with open(self.path(name), "wb") as f:
                     f.write(data)
                 argv = runs.limit_argv([self.path(name)], 5)
-                self.assertEqual(argv[0], "prlimit")
+                self.assertEqual(os.path.basename(argv[0]), "prlimit")
                 self.assertEqual(f"--data={sandbox.DEFAULT_MEMORY}" in argv, bounded)
                 self.assertIn("--cpu=5", argv)
 
@@ -368,8 +377,11 @@ class Cgroups(unittest.TestCase):
                 runners.run_process(["true"], b"", sandbox=sandbox.Sandbox(isolate=False))
             finally:
                 os._exit(0)
-        os.waitpid(child, 0)
+        # Unreaped, the child still counts as running, so a checker starting meanwhile (a test
+        # run beside this one) keeps its groups.
+        wait_until_ended(child)
         self.assertNotEqual(self.groups_of(child), [])
+        os.waitpid(child, 0)
         sandbox.Sandbox(isolate=False)
         self.assertEqual(self.groups_of(child), [])
 
