@@ -439,7 +439,8 @@ def main(argv=None):
                         help="glob of the files to mutate, relative to the tree")
     parser.add_argument("--count", type=int, default=300, help="mutants in the sample")
     parser.add_argument("--seed", type=int, default=1, help="the sample's seed")
-    parser.add_argument("--jobs", type=int, default=max((os.cpu_count() or 2) // 2, 1))
+    parser.add_argument("--jobs", type=int, default=max((os.cpu_count() or 2) // 2, 1),
+                        help="mutants run at the same time (default: half the cores)")
     parser.add_argument("--json", metavar="FILE", help="write every mutant's outcome to FILE")
     parser.add_argument("--sample-of", metavar="FILE",
                         help="run the mutants of an earlier run's --json FILE again, those "
