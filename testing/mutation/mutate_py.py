@@ -330,10 +330,27 @@ TRACER = textwrap.dedent("""\
     """)
 
 
+def left_behind(root):
+    """The processes a test run in the tree at `root` left running, outside its process group
+    too (a mutant of the checker's own clean-up leaves the hostile programs' children): those
+    whose environment carries the tree's mark."""
+    mark = f"MUTATE_PY_TREE={root}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and int(entry) != os.getpid():
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                pass
+    return found
+
+
 def run_test(test, root, timeout, extra=None):
     """Runs `test` in the tree at `root`; (passed, seconds). A run past `timeout` fails. Its
     output is left in <root>/last.log."""
-    environment = {**os.environ, "PYTHONDONTWRITEBYTECODE": "1",
+    environment = {**os.environ, "PYTHONDONTWRITEBYTECODE": "1", "MUTATE_PY_TREE": root,
                    **{k: in_tree(v, root) for k, v in test.environment.items()},
                    **(extra or {})}
     start = time.monotonic()
@@ -352,6 +369,11 @@ def run_test(test, root, timeout, extra=None):
         except ProcessLookupError:
             pass
         proc.wait()
+        for pid in left_behind(root):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
     return passed, time.monotonic() - start
 
 
