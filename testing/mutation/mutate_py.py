@@ -330,10 +330,27 @@ TRACER = textwrap.dedent("""\
     """)
 
 
+def left_behind(root):
+    """The processes a test run in the tree at `root` left running, outside its process group
+    too (a mutant of the checker's own clean-up leaves the hostile programs' children): those
+    whose environment carries the tree's mark."""
+    mark = f"MUTATE_PY_TREE={root}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and int(entry) != os.getpid():
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                pass
+    return found
+
+
 def run_test(test, root, timeout, extra=None):
     """Runs `test` in the tree at `root`; (passed, seconds). A run past `timeout` fails. Its
     output is left in <root>/last.log."""
-    environment = {**os.environ, "PYTHONDONTWRITEBYTECODE": "1",
+    environment = {**os.environ, "PYTHONDONTWRITEBYTECODE": "1", "MUTATE_PY_TREE": root,
                    **{k: in_tree(v, root) for k, v in test.environment.items()},
                    **(extra or {})}
     start = time.monotonic()
@@ -352,6 +369,11 @@ def run_test(test, root, timeout, extra=None):
         except ProcessLookupError:
             pass
         proc.wait()
+        for pid in left_behind(root):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
     return passed, time.monotonic() - start
 
 
@@ -439,7 +461,8 @@ def main(argv=None):
                         help="glob of the files to mutate, relative to the tree")
     parser.add_argument("--count", type=int, default=300, help="mutants in the sample")
     parser.add_argument("--seed", type=int, default=1, help="the sample's seed")
-    parser.add_argument("--jobs", type=int, default=max((os.cpu_count() or 2) // 2, 1))
+    parser.add_argument("--jobs", type=int, default=max((os.cpu_count() or 2) // 2, 1),
+                        help="mutants run at the same time (default: half the cores)")
     parser.add_argument("--json", metavar="FILE", help="write every mutant's outcome to FILE")
     parser.add_argument("--sample-of", metavar="FILE",
                         help="run the mutants of an earlier run's --json FILE again, those "
