@@ -184,6 +184,7 @@ class Sandbox:
         command = absolute_command(command)
         folder = tempfile.mkdtemp(prefix="lernprogramme-check-", dir=self.folders)
         groups = []
+        prepared = None
         try:
             groups = self.acquire_cgroups()
             inner = (self.bwrap_argv(command, folder, terminal) if self.isolated
@@ -196,11 +197,12 @@ class Sandbox:
                          str(self.limits.file_size // 512), str(len(procs))] + procs + inner)
             else:
                 argv = self.limit_argv(command, cpu) + inner
-            yield Prepared(argv, folder, groups, self.isolated,
-                           [oom_kills(group) for group in groups])
+            prepared = Prepared(argv, folder, groups, self.isolated,
+                                [oom_kills(group) for group in groups])
+            yield prepared
         finally:
             if groups:
-                self.release_cgroups(groups)
+                self.release_cgroups(groups, prepared is not None and prepared.emptied)
             remove_folder(folder)
 
     def limit_argv(self, command, cpu):
@@ -252,11 +254,13 @@ class Sandbox:
                 return self.free_groups.pop()
         return self.make_cgroups()
 
-    def release_cgroups(self, groups):
-        """Empties `groups` of the processes of the run that used them and frees them, the
-        next run's bound on processes counted from what the run left charged."""
+    def release_cgroups(self, groups, emptied=False):
+        """Empties `groups` of the processes of the run that used them (unless `emptied`: the
+        run's kill has) and frees them, the next run's bound on processes counted from what
+        the run left charged."""
         for group in groups:
-            kill_cgroup(group)
+            if not emptied:
+                kill_cgroup(group)
             bound_processes(group, self.limits.processes)
         with self.lock:
             self.free_groups.append(groups)
@@ -311,14 +315,15 @@ class Prepared:
     isolated: bool
     # How often the memory cgroups had killed a process before the run.
     oom_before: list
+    # True once `kill` has left no process in the cgroups.
+    emptied: bool = False
 
     def kill(self, proc):
         """Kills the run: its process group and everything in its cgroups (a child that left
         the group with setsid() too)."""
         with contextlib.suppress(ProcessLookupError, PermissionError):
             os.killpg(proc.pid, signal.SIGKILL)
-        for group in self.groups:
-            kill_cgroup(group)
+        self.emptied = all([kill_cgroup(group) for group in self.groups])
 
     def status(self, returncode):
         """The program's status as the runner reports it: negative for a signal. bubblewrap
@@ -337,13 +342,40 @@ class Prepared:
 def oom_kills(group):
     """How many processes the memory cgroup `group` has killed (0 for another kind)."""
     for file in ("memory.events", "memory.oom_control"):
-        with contextlib.suppress(OSError, ValueError):
-            with open(os.path.join(group, file)) as f:
-                for line in f:
-                    key, _, value = line.partition(" ")
-                    if key == "oom_kill":
-                        return int(value)
+        for line in (read_control(os.path.join(group, file)) or "").splitlines():
+            key, _, value = line.partition(" ")
+            if key == "oom_kill" and value.strip().isdigit():
+                return int(value)
     return 0
+
+
+# The cgroup files found missing: a group of one controller lacks the other's files, and
+# every run would look for them again.
+_missing = set()
+
+
+def read_control(path):
+    """The text of the cgroup file `path`, None where it cannot be read. Read without
+    Python's file objects, each of which costs three more system calls, for files that
+    every run reads."""
+    if path in _missing:
+        return None
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
+    except FileNotFoundError:
+        _missing.add(path)
+        return None
+    except OSError:
+        return None
+    try:
+        chunks = []
+        while chunk := os.read(fd, 65536):
+            chunks.append(chunk)
+    except OSError:
+        return None
+    finally:
+        os.close(fd)
+    return b"".join(chunks).decode(errors="replace")
 
 
 _counter = iter(range(1, 1 << 62))
@@ -516,23 +548,25 @@ def cgroup_mounts():
 
 
 def kill_cgroup(group):
-    """Kills every process in `group` until none is left (a fork between two reads too).
-    Killed processes take a millisecond or so to go: the reads come that often at first."""
+    """Kills every process in `group` until none is left (a fork between two reads too);
+    True when none is, False when the group cannot be read or still holds a process after
+    5 s. Killed processes take a millisecond or so to go: the reads come that often at
+    first."""
     deadline = time.monotonic() + 5
     pause = 0.0002
     while time.monotonic() < deadline:
-        try:
-            with open(os.path.join(group, "cgroup.procs")) as f:
-                pids = [int(line) for line in f if line.strip()]
-        except OSError:
-            return
+        text = read_control(os.path.join(group, "cgroup.procs"))
+        if text is None:
+            return False
+        pids = [int(line) for line in text.split()]
         if not pids:
-            return
+            return True
         for pid in pids:
             with contextlib.suppress(ProcessLookupError, PermissionError):
                 os.kill(pid, signal.SIGKILL)
         time.sleep(pause)
         pause = min(pause * 2, 0.005)
+    return False
 
 
 def bound_processes(group, processes):
@@ -540,11 +574,15 @@ def bound_processes(group, processes):
     leaves the init of a run's PID namespace to the system to reap, which can take a second or
     more, and until then that task counts. Reused at once, a group would otherwise fill up with
     them until no run in it could start."""
-    with contextlib.suppress(OSError, ValueError):
-        with open(os.path.join(group, "pids.current")) as f:
-            charged = int(f.read())
-        with open(os.path.join(group, "pids.max"), "w") as f:
-            f.write(str(processes + charged))
+    charged = read_control(os.path.join(group, "pids.current"))
+    if charged is None or not charged.strip().isdigit():
+        return
+    with contextlib.suppress(OSError):
+        fd = os.open(os.path.join(group, "pids.max"), os.O_WRONLY | os.O_CLOEXEC)
+        try:
+            os.write(fd, str(processes + int(charged)).encode())
+        finally:
+            os.close(fd)
 
 
 def remove_cgroups(groups):
