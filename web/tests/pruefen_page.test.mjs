@@ -60,6 +60,8 @@ const verdicts = (report) =>
 /** Clicks Prüfen and waits for its verdict; the status line's text and state, the report's text. */
 async function clickCheck(page) {
   await page.click("#check");
+  // The click says at once that Prüfen starts: a verdict from before is gone.
+  assert.equal(await page.$eval("#check-status", (status) => status.dataset.state), "loading");
   await page.waitForFunction(() => ["passed", "failed"].includes(document.querySelector("#check-status").dataset.state), { timeout: 120000 });
   return page.evaluate(() => ({
     status: document.querySelector("#check-status").textContent,
