@@ -11,9 +11,45 @@ const NO_PICTURES = "999999999";
 /** Ends the run from inside fd_write when a stream went past the output bound. */
 class OutputCut extends Error {}
 
+// A program at a terminal writes line by line: its output goes to the page in pieces of at
+// least this many bytes, or at most this many milliseconds apart.
+const FLUSH_BYTES = 65536;
+const FLUSH_MS = 50;
+
+/** One stream's output, posted to the page in pieces. */
+class Posted {
+  constructor(stream) {
+    this.stream = stream;
+    this.chunks = [];
+    this.size = 0;
+    this.flushed = performance.now();
+  }
+
+  push(bytes) {
+    this.chunks.push(bytes.slice());
+    this.size += bytes.length;
+    if (this.size >= FLUSH_BYTES || performance.now() - this.flushed >= FLUSH_MS) this.flush();
+  }
+
+  flush() {
+    this.flushed = performance.now();
+    if (this.size === 0) return;
+    const bytes = new Uint8Array(this.size);
+    let at = 0;
+    for (const chunk of this.chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    this.chunks = [];
+    this.size = 0;
+    postMessage({ type: "output", stream: this.stream, bytes }, [bytes.buffer]);
+  }
+}
+
 onmessage = ({ data: { module, name, pictures, stdin, stdoutTarget, outputLimit } }) => {
   const written = { 1: 0, 2: 0 };
   const names = { 1: "stdout", 2: "stderr" };
+  const posted = { 1: new Posted("stdout"), 2: new Posted("stderr") };
   let cut = null;
   const started = performance.now();
   let end;
@@ -29,7 +65,7 @@ onmessage = ({ data: { module, name, pictures, stdin, stdoutTarget, outputLimit 
         if (fd === 1 && stdoutTarget === "/dev/full") return shim.wasi.ERRNO_NOSPC;
         const room = outputLimit - written[fd];
         const kept = bytes.subarray(0, Math.max(room, 0));
-        if (kept.length > 0) postMessage({ type: "output", stream: names[fd], bytes: kept.slice() });
+        if (kept.length > 0) posted[fd].push(kept);
         written[fd] += kept.length;
         if (bytes.length > room) {
           cut = names[fd];
@@ -42,6 +78,8 @@ onmessage = ({ data: { module, name, pictures, stdin, stdoutTarget, outputLimit 
     end = { state: "crashed", error: String(error) };
   }
   const seconds = (performance.now() - started) / 1000;
+  posted[1].flush();
+  posted[2].flush();
   if (cut) postMessage({ type: "end", status: null, signal: null, cut, seconds });
   else if (end.state === "ended") postMessage({ type: "end", status: end.exitStatus, signal: null, cut: null, seconds });
   else {

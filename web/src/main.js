@@ -186,6 +186,8 @@ async function checkShown() {
     throw new Error("no program shown");
   }
   checkButton.disabled = true;
+  // Said at once: the learner's build may take a moment to hand over.
+  checkPanel.say("Prüfen startet …", "loading");
   try {
     const module = await (window.lernprogramme.currentModule?.(program.name) ?? moduleOf(program.module));
     return await checkPanel.check(program, module);

@@ -19,8 +19,8 @@ const env = withBrowser();
 /** The web build's golden host, through which the checker runs a .wasm. */
 const HOST = [process.execPath, "--no-warnings", join(here, "../host/run.mjs")];
 
-/** dlistmenu's picture program built by the page's compiler from List.cpp with `from` replaced by `to`. */
-async function learnerBuild(site, from, to) {
+/** dlistmenu's picture programs built by the page's compiler, one per list of [from, to] edits of List.cpp. */
+async function learnerBuilds(site, edits) {
   const { LearnerCompiler } = await import(pathToFileURL(join(site, "learner/compile.js")).href);
   const { runLLVM } = await import(pathToFileURL(join(here, "../node_modules/@yowasp/clang/gen/bundle.js")).href);
   const compiler = new LearnerCompiler({
@@ -28,10 +28,18 @@ async function learnerBuild(site, from, to) {
     load: async (path) => new Uint8Array(readFileSync(join(site, "learner", path))),
   });
   const original = await compiler.original("dlistmenu", "dlistmenu/List.cpp");
-  assert.ok(original.includes(from), `List.cpp has no ${JSON.stringify(from)}`);
-  const build = await compiler.build("dlistmenu", { "dlistmenu/List.cpp": original.replace(from, to) });
-  assert.ok(build.ok, build.diagnostics);
-  return build.wasm;
+  const builds = [];
+  for (const changes of edits) {
+    let text = original;
+    for (const [from, to] of changes) {
+      assert.ok(text.includes(from), `List.cpp has no ${JSON.stringify(from)}`);
+      text = text.replace(from, to);
+    }
+    const build = await compiler.build("dlistmenu", { "dlistmenu/List.cpp": text });
+    assert.ok(build.ok, build.diagnostics);
+    builds.push(build.wasm);
+  }
+  return builds;
 }
 
 /** lernprogramme-check's JSON report on `wasm` (a picture program with `pictureArgs`) for `cases`. */
@@ -60,6 +68,8 @@ const verdicts = (report) =>
 /** Clicks Prüfen and waits for its verdict; the status line's text and state, the report's text. */
 async function clickCheck(page) {
   await page.click("#check");
+  // The click says at once that Prüfen starts: a verdict from before is gone.
+  assert.equal(await page.$eval("#check-status", (status) => status.dataset.state), "loading");
   await page.waitForFunction(() => ["passed", "failed"].includes(document.querySelector("#check-status").dataset.state), { timeout: 120000 });
   return page.evaluate(() => ({
     status: document.querySelector("#check-status").textContent,
@@ -73,8 +83,15 @@ async function clickCheck(page) {
 test("Prüfen: the original passes what the checker passes, a mistake fails with its line, a second visit is cached", async () => {
   const work = mkdtempSync(join(tmpdir(), "lernprogramme-pruefen-"));
   try {
-    // Built while the page checks the original: both take seconds.
-    const building = learnerBuild(env.site, "head->prev = elem;", "");
+    // Built while the page checks the original: both take seconds. The second writes without
+    // end where remove finds no record.
+    const building = learnerBuilds(env.site, [
+      [["head->prev = elem;", ""]],
+      [
+        ["    return false;\n}\n\nvoid List::unlink", '    for (;;) std::cout << "endlos\\n";\n}\n\nvoid List::unlink'],
+        ["#include <cassert>", "#include <cassert>\n#include <iostream>"],
+      ],
+    ]);
     const opened = await openProgram(env, "dlistmenu");
     const { page } = opened;
     // Taken into the cache from here on: the service worker controls the page.
@@ -94,14 +111,16 @@ test("Prüfen: the original passes what the checker passes, a mistake fails with
     assert.equal(shown.report, report.text);
     assert.ok(shown.focusable, "the report scrolls by keyboard");
 
-    const wrong = await building;
+    const [wrong, flooding] = await building;
     const wrongFile = join(work, "dlistmenu_pictures.wasm");
     writeFileSync(wrongFile, wrong);
     // The learner's build, as the editor hands it to Prüfen.
-    await page.evaluate((base64) => {
-      const bytes = Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
-      window.lernprogramme.currentModule = () => WebAssembly.compile(bytes);
-    }, Buffer.from(wrong).toString("base64"));
+    const handOver = (wasm) =>
+      page.evaluate((base64) => {
+        const bytes = Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
+        window.lernprogramme.currentModule = () => WebAssembly.compile(bytes);
+      }, Buffer.from(wasm).toString("base64"));
+    await handOver(wrong);
     const failed = await clickCheck(page);
     const wrongReport = await page.evaluate(() => window.lernprogramme.check());
     const wrongNative = nativeReport(wrongFile, names, ["--fd3", "/dev/null", "--arg", "0"]);
@@ -114,6 +133,15 @@ test("Prüfen: the original passes what the checker passes, a mistake fails with
     assert.match(failed.report, /^FAIL fill_answers: .*\n +standard output differs at line \d+ .*\n +expected: "Volker Falkenberg, MatNr\. 23456 .*\n +actual: +"\\n"/m);
     assert.match(failed.report, /^FAIL remove_middle: .*\n +exit status 1, expected 0\n +hint: /m);
     assert.match(failed.status, /^dlistmenu: \d+ von \d+ gezählten Fällen bestanden\.$/);
+
+    // Output without end is cut at the checker's bound, as the checker cuts it.
+    const floodingFile = join(work, "flooding.wasm");
+    writeFileSync(floodingFile, flooding);
+    await handOver(flooding);
+    const flooded = await page.evaluate(() => window.lernprogramme.check());
+    assert.deepEqual(verdicts(flooded.json.executables[0]), verdicts(nativeReport(floodingFile, names, ["--fd3", "/dev/null", "--arg", "0"])));
+    assert.match(flooded.text, /^FAIL remove_not_found: .*\n +wrote more than 1024 KiB to standard output; cut there$/m);
+    assert.match(flooded.text, /^hint for .*remove_not_found.*: output without end/m);
 
     // On a phone's width the report's long lines scroll inside it, not the page (its width
     // only: a mobile viewport would load the page anew).
