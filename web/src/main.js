@@ -102,7 +102,7 @@ function moduleOf(name) {
 const learner = new Map();
 /** A learner's run that takes longer or writes more than this is stopped: theirs may loop for ever. */
 const LEARNER_TIME_LIMIT_MS = 5000;
-const LEARNER_OUTPUT_LIMIT = 2e6;
+const LEARNER_OUTPUT_LIMIT = 256000;
 
 /** The learner's latest build of program `name` if its files differ from ours, else ours. */
 function currentModule(name) {
@@ -235,6 +235,8 @@ async function build() {
       return { ok: false, diagnostics: "" };
     }
     sources.lint(result.records);
+    // What the benchmark reads: compile.js's own times of the build.
+    const answer = { ok: result.ok, diagnostics: result.diagnostics, milliseconds: result.milliseconds, compileMs: result.compileMs, linkMs: result.linkMs };
     const seconds = (result.milliseconds / 1000).toLocaleString("de-DE", { maximumFractionDigits: 1 });
     if (!result.ok) {
       const errors = result.records.filter((record) => record.severity === "error").length;
@@ -242,7 +244,7 @@ async function build() {
       await showFailure(result.diagnostics);
       setProgress(`Übersetzen fehlgeschlagen (${errors} ${errors === 1 ? "Fehler" : "Fehler"}): die Meldungen stehen im Terminal, die Stellen sind im Editor markiert.`);
       showEditorControls(program);
-      return { ok: false, diagnostics: result.diagnostics };
+      return answer;
     }
     const wasm = result.wasm;
     learner.set(program.name, { module: WebAssembly.compile(wasm), wasm, edits, active: true });
@@ -252,7 +254,7 @@ async function build() {
     );
     chosen = true;
     await start(program.name, { fresh: true });
-    return { ok: true, diagnostics: result.diagnostics };
+    return answer;
   } finally {
     buildButton.disabled = false;
   }

@@ -120,14 +120,14 @@ class TooMuchOutput extends Error {}
 
 /**
  * Runs `module` once; returns how the run ended and the pictures it wrote. With `outputLimit`
- * a run that writes more bytes than that to the terminal is stopped (state "crashed", bound
- * "output"): a learner's loop that prints for ever would fill the page's memory.
+ * a run that writes more bytes than that beyond what the previous run wrote is stopped (state
+ * "crashed", bound "output"): a learner's loop that prints for ever would fill the page.
  */
 function runOnce(message) {
   const { program, input, complete, picturesHeld, outputLimit = null } = message;
   const pictures = picturesHeld !== null;
   const chunks = [];
-  let written = 0;
+  let over = false;
   output.reset();
   const end = runWasi(shim, module, {
     args: pictures ? [program, String(picturesHeld)] : [program],
@@ -137,8 +137,10 @@ function runOnce(message) {
     write(fd, bytes) {
       if (fd === 3) chunks.push(bytes.slice());
       else {
-        written += bytes.length;
-        if (outputLimit !== null && written > outputLimit) throw new TooMuchOutput();
+        if (outputLimit !== null && output.length + bytes.length - output.previous.length > outputLimit) {
+          over = true;
+          throw new TooMuchOutput();
+        }
         stream.push(output.write(bytes));
       }
       return shim.wasi.ERRNO_SUCCESS;
@@ -146,7 +148,7 @@ function runOnce(message) {
   });
   stream.flush();
   output.finish();
-  const bound = outputLimit !== null && written > outputLimit ? { bound: "output" } : {};
+  const bound = over ? { bound: "output" } : {};
   return { ...end, ...bound, diverged: output.diverged, pictures: picturesIn(chunks).filter((p) => p.step >= picturesHeld) };
 }
 

@@ -21,7 +21,7 @@ export function piecesOf(text) {
  *
  * `own` ({ timeLimitMs, outputLimit, explain(fault) }) runs a learner's own build: the status
  * line says so, a run that takes longer than timeLimitMs is stopped (it cannot be interrupted
- * inside the worker, so the worker goes), as is one that writes more than outputLimit bytes,
+ * inside the worker, so the worker goes), as is one whose step writes more than outputLimit bytes,
  * and a trap is told in the words explain({message, stack}) resolves to.
  */
 export class ProgramSession {
@@ -327,8 +327,8 @@ export class ProgramSession {
       this.feed = [];
       text = `Das Programm ist abgebrochen: ${error}`;
       if (bound === "output") {
-        const megabytes = (this.own.outputLimit / 1e6).toLocaleString("de-DE");
-        text = `Das Programm wurde angehalten: Es schrieb mehr als ${megabytes} MB (eine Schleife, die nie endet?).`;
+        const kilobytes = (this.own.outputLimit / 1000).toLocaleString("de-DE");
+        text = `Das Programm wurde angehalten: Es schrieb in einem Schritt mehr als ${kilobytes} kB (eine Schleife, die nie endet?).`;
         this.stopped(text);
       } else if (this.own) this.explain({ message: error, stack }).catch(() => {});
     }

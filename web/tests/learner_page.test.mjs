@@ -31,16 +31,10 @@ const compilerFile = (url) => /\/(learner|vendor\/clang)\/|build_worker\.js|\/bu
 
 /** Clicks "Übersetzen und starten" and waits for the build and, if it runs, the first prompt. */
 async function buildAndStart(page) {
-  const before = await page.$eval("#build-status", (element) => element.textContent);
   await page.click("#build");
-  await page.waitForFunction(
-    (old) => {
-      const text = document.querySelector("#build-status").textContent;
-      return text !== old && (text.startsWith("Dein eigenes Programm") || text.startsWith("Übersetzen fehlgeschlagen") || text.startsWith("Das Übersetzen ging nicht"));
-    },
-    { timeout: 300000, polling: 100 },
-    before,
-  );
+  // The button is off while the build is under way, the page's own sign that it is done.
+  assert.ok(await page.$eval("#build", (button) => button.disabled), "the button is off during the build");
+  await page.waitForFunction(() => !document.querySelector("#build").disabled, { timeout: 300000, polling: 100 });
   const text = await page.$eval("#build-status", (element) => element.textContent);
   if (text.startsWith("Dein eigenes Programm")) await settled(page);
   return text;
@@ -188,7 +182,7 @@ test("a learner's own List.cpp: edited, kept, compiled, drawn, its faults named"
       from: "for (const ListElem* elem = head; elem != nullptr; elem = elem->next)",
       to: "for (const ListElem* elem = head; elem != nullptr; elem = head)",
       keys: "3\n",
-      message: /^Dein eigenes Programm: Das Programm wurde angehalten: Es schrieb mehr als 2 MB/,
+      message: /^Dein eigenes Programm: Das Programm wurde angehalten: Es schrieb in einem Schritt mehr als 256 kB/,
     },
   ];
   for (const { bound, from, to, keys, message } of endless) {
