@@ -53,17 +53,16 @@ async function open() {
   const page = await env.browser.newPage();
   const session = await page.createCDPSession();
   const counted = { bytes: 0 };
-  // The workers' requests are their own targets: they are counted through auto-attach.
-  const count = (cdp) => {
+  // The workers' requests are their own targets' (dedicated workers): counted through
+  // auto-attach, each held until its network is watched.
+  const count = async (cdp) => {
     cdp.on("Network.loadingFinished", ({ encodedDataLength }) => (counted.bytes += encodedDataLength));
-    return cdp.send("Network.enable");
+    cdp.on("sessionattached", (child) => count(child).catch(() => {}));
+    await cdp.send("Network.enable");
+    await cdp.send("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: true, flatten: true }).catch(() => {});
+    await cdp.send("Runtime.runIfWaitingForDebugger").catch(() => {});
   };
   await count(session);
-  env.browser.on("targetcreated", async (target) => {
-    if (target.type() !== "worker" || target.opener() !== page.target()) return;
-    const worker = await target.createCDPSession().catch(() => null);
-    if (worker) await count(worker).catch(() => {});
-  });
   await page.goto(`${env.url}index.html#dlistmenu`);
   await page.waitForFunction(() => window.lernprogramme.sources?.view && !document.querySelector("#editor-controls").hidden, { timeout: 60000 });
   return { page, counted };
@@ -110,5 +109,47 @@ const second = await open();
 const secondBefore = second.counted.bytes;
 const again = await timed(second.page, "dlistmenu/List.cpp", edit(listCpp));
 console.log(`first build in a second tab of the same browser             ${format(again.wall)}  (downloaded ${mb(second.counted.bytes - secondBefore)})`);
+// What the browser can keep of the compiler's compiled module (llvm.core.wasm, 75 MB): a
+// WebAssembly.Module in IndexedDB, or its compiled code cached beside a Cache API response
+// that compileStreaming reads again.
+const reuse = await second.page.evaluate(async () => {
+  const url = new URL("vendor/clang/llvm.core.wasm", location.href).href;
+  const time = async (body) => {
+    const started = performance.now();
+    const value = await body();
+    return { ms: performance.now() - started, value };
+  };
+  const plain = await time(() => WebAssembly.compileStreaming(fetch(url)));
+  let stored;
+  try {
+    const db = await new Promise((done, fail) => {
+      const request = indexedDB.open("bench-compiler", 1);
+      request.onupgradeneeded = () => request.result.createObjectStore("modules");
+      request.onsuccess = () => done(request.result);
+      request.onerror = () => fail(request.error);
+    });
+    await new Promise((done, fail) => {
+      const transaction = db.transaction("modules", "readwrite");
+      transaction.objectStore("modules").put(plain.value, url);
+      transaction.oncomplete = done;
+      transaction.onerror = () => fail(transaction.error);
+    });
+    stored = "kept";
+  } catch (error) {
+    stored = `refused (${error.name})`;
+  }
+  const cache = await caches.open("bench-compiler");
+  await cache.put(url, await fetch(url));
+  const fromCache = [];
+  for (let i = 0; i < 3; i++) {
+    fromCache.push((await time(async () => WebAssembly.compileStreaming(await cache.match(url)))).ms);
+    // V8 writes a module's code to the cache once it has been optimised: give it the time.
+    await new Promise((done) => setTimeout(done, 3000));
+  }
+  await caches.delete("bench-compiler");
+  return { plain: plain.ms, stored, fromCache };
+});
+console.log(`the compiler's module: compileStreaming from the network ${format(reuse.plain)}; a WebAssembly.Module in IndexedDB: ${reuse.stored}`);
+console.log(`  compileStreaming of a Cache API response, three times 3 s apart: ${reuse.fromCache.map(format).join(",")}`);
 await page.evaluate(() => window.lernprogramme.sources.reset());
 await env.close();
