@@ -6,7 +6,8 @@
 // stopped. The compiler starts once, for all of them. The README's picture of the red link is
 // taken here, into $LERNPROGRAMME_SCREENSHOT_DIR (docs/ holds a copy).
 import assert from "node:assert/strict";
-import { readFileSync, statSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 import { closeClean, openProgram, screen, settled, statusLine, typeLine, withBrowser } from "./harness.mjs";
@@ -92,7 +93,7 @@ test("a learner's own List.cpp: edited, kept, compiled, drawn, its faults named"
     assert.deepEqual(requests.filter(compilerFile), []);
   });
 
-  await t.test("an edit typed into List.cpp outlasts a reload; Zurücksetzen restores the original", async () => {
+  await t.test("an edit typed into List.cpp is saved by Herunterladen and outlasts a reload; Zurücksetzen restores the original", async () => {
     await page.click("#source-tabs button[title='dlistmenu/List.cpp']");
     await page.click("#source-view .cm-content");
     await page.keyboard.down("Control");
@@ -108,6 +109,15 @@ test("a learner's own List.cpp: edited, kept, compiled, drawn, its faults named"
     await page.keyboard.press("z");
     await page.keyboard.up("Shift");
     await page.keyboard.up("Control");
+    // Herunterladen saves the file on show as it stands, under its own name.
+    const downloads = mkdtempSync(join(tmpdir(), "lernprogramme-download-"));
+    const cdp = await page.createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+    await page.click("#download-source");
+    const saved = join(downloads, "List.cpp");
+    for (let waited = 0; !existsSync(saved) && waited < 10000; waited += 100) await new Promise((done) => setTimeout(done, 100));
+    assert.equal(readFileSync(saved, "utf8"), `${original}// meine Notiz`);
+    rmSync(downloads, { recursive: true, force: true });
     await page.reload();
     await settled(page);
     const kept = `${original}// meine Notiz`;
