@@ -138,12 +138,6 @@ def blanks_as_one(line):
     return re.sub(rb"[ \t]+", b" ", line)
 
 
-def non_blanks(line):
-    """How many bytes of `line` are no blank or tab: lines that differ only in their blanks
-    have as many."""
-    return len(line) - line.count(b" ") - line.count(b"\t")
-
-
 def line_hints(w, g):
     """Hints for an expected line `w` and the actual line `g` that differ."""
     if w is None or g is None:
@@ -157,7 +151,8 @@ def line_hints(w, g):
             return ["blanks or tabs at the end of the line are missing: the case ends it in "
                     f'"{ending}" (a prompt\'s last blank?)']
         return ["blanks or tabs at the end of the line that the case does not have"]
-    if non_blanks(g) == non_blanks(w) and blanks_as_one(g) == blanks_as_one(w):
+    # Equal with each run of blanks and tabs as one blank: they differ only there.
+    if blanks_as_one(g) == blanks_as_one(w):
         if b"\t" in w and b"\t" not in g:
             return ["blanks where the case has a tab (\\t)"]
         if b"\t" in g and b"\t" not in w:
@@ -515,11 +510,8 @@ def judge_session(session, result):
     """The Failures of a terminal session's run (a runners.TerminalResult)."""
     if result.stopped == "stalled":
         return [unflushed_prompt(session, session_expected(session, result.steps), result)]
-    if result.stopped:
-        return [screen_failure(session_expected(session, result.steps), result, session)]
-    expected = session.screen()
-    if result.stdout != expected:
-        return [screen_failure(expected, result, session)]
+    if result.stopped or result.stdout != session.screen():
+        return [screen_failure(result, session)]
     if result.timed_out:
         typed = session.steps[-2][1] if len(session.steps) > 1 else b""
         return [Failure("terminal", f"still running {result.timeout:g} s after the last input",
@@ -557,13 +549,13 @@ def unflushed_prompt(session, expected, result):
                    f'missing: "{excerpt(missing)}"', hints=hints)
 
 
-def screen_failure(expected, result, session):
+def screen_failure(result, session):
     """The Failure of a screen that left the session's; shown against the whole session."""
     now = result.stdout
-    if first_difference(expected, now) is None:
-        return Failure("terminal", f"the screen is not complete after {result.timeout:g} s")
     whole = session.screen()
-    number, w, g = first_difference(whole, now) or first_difference(expected, now)
+    # A run stopped before the end has a screen that is not the session's start, or only a
+    # part of it: never the whole screen.
+    number, w, g = first_difference(whole, now)
     hints = line_end_hints(whole, now, number) + line_hints(w, g)
     if echo_off(session, now):
         hints = ["the typed input is not on the screen: the program turned the terminal's "

@@ -27,6 +27,7 @@ root; it is set to what the user runs already plus a margin, as a bound on a for
 import atexit
 import contextlib
 import dataclasses
+import errno
 import math
 import os
 import re
@@ -58,6 +59,10 @@ DEVICES += [word for link, target in (("fd", "/proc/self/fd"), ("stdin", "/proc/
             for word in ("--symlink", target, f"/dev/{link}")]
 # A name every executable built with AddressSanitizer holds: see RLIMIT_DATA above.
 ASAN_MARK = b"__asan_init"
+# Where the runs' working folders are made if it can hold them: a file system in memory.
+# Making and removing a folder on a disk takes milliseconds, and the runs of a class do it
+# one after another (the folder they are made in is locked meanwhile), hundreds of times.
+MEMORY_FOLDER = "/dev/shm"
 
 
 @dataclasses.dataclass
@@ -66,6 +71,34 @@ class Limits:
     memory: int = DEFAULT_MEMORY
     processes: int = DEFAULT_PROCESSES
     file_size: int = DEFAULT_FILE_SIZE
+
+
+def folder_base(file_size):
+    """The folder the runs' working folders are made in: None (tempfile's choice) where TMPDIR
+    names one; else MEMORY_FOLDER where it is a tmpfs this user may write, with room for a
+    run on each core writing its largest file at once (what a run writes there counts as
+    memory of its cgroup); else None."""
+    if os.environ.get("TMPDIR") or mount_kind(MEMORY_FOLDER) != "tmpfs" \
+            or not os.access(MEMORY_FOLDER, os.W_OK | os.X_OK):
+        return None
+    try:
+        room = os.statvfs(MEMORY_FOLDER)
+    except OSError:
+        return None
+    enough = room.f_bavail * room.f_frsize >= (os.cpu_count() or 1) * file_size
+    return MEMORY_FOLDER if enough else None
+
+
+def mount_kind(path):
+    """The file system type of the mount at `path` exactly; None where nothing is mounted."""
+    kind = None
+    with contextlib.suppress(OSError):
+        with open("/proc/self/mountinfo") as f:
+            for line in f:
+                fields = line.split()
+                if len(fields) > 4 and fields[4] == path and " - " in line:
+                    kind = line.split(" - ", 1)[1].split()[0]
+    return kind
 
 
 def find_bwrap():
@@ -95,6 +128,7 @@ class Sandbox:
             remove_stale_cgroups(self.cgroups)
         self.asan = {}
         self.nproc = None
+        self.folders = folder_base(self.limits.file_size)
         self.roots = [(path, os.readlink(path) if os.path.islink(path) else None)
                       for path in SYSTEM_FOLDERS if os.path.exists(path)]
         if self.bwrap:
@@ -148,7 +182,7 @@ class Sandbox:
         repeat that; the pseudo-terminal reaches the program as its streams either way, and
         echo and line editing work as at any terminal."""
         command = absolute_command(command)
-        folder = tempfile.mkdtemp(prefix="lernprogramme-check-")
+        folder = tempfile.mkdtemp(prefix="lernprogramme-check-", dir=self.folders)
         groups = []
         try:
             groups = self.acquire_cgroups()
@@ -178,7 +212,7 @@ class Sandbox:
         if self.nproc is None:
             self.nproc = user_processes() + NPROC_MARGIN
         limits.append(f"--nproc={self.nproc}")
-        return ["prlimit"] + limits + ["--"]
+        return [PRLIMIT] + limits + ["--"]
 
     def built_with_asan(self, command):
         path = next((word for word in reversed(command) if os.path.isfile(word)), None)
@@ -219,9 +253,11 @@ class Sandbox:
         return self.make_cgroups()
 
     def release_cgroups(self, groups):
-        """Empties `groups` of the processes of the run that used them and frees them."""
+        """Empties `groups` of the processes of the run that used them and frees them, the
+        next run's bound on processes counted from what the run left charged."""
         for group in groups:
             kill_cgroup(group)
+            bound_processes(group, self.limits.processes)
         with self.lock:
             self.free_groups.append(groups)
 
@@ -229,9 +265,7 @@ class Sandbox:
         """Removes the cgroups made; the runs are over."""
         with self.lock:
             free, self.free_groups = self.free_groups, []
-        for groups in free:
-            for group in groups:
-                remove_cgroup(group)
+        remove_cgroups([group for groups in free for group in groups])
 
     def make_cgroups(self):
         """A cgroup per controller base with the run's limits set; [] when none can be made."""
@@ -246,8 +280,7 @@ class Sandbox:
                     with open(os.path.join(group, file), "w") as f:
                         f.write(str(value))
         except OSError:
-            for group in made:
-                remove_cgroup(group)
+            remove_cgroups(made)
             self.cgroups = []
             return []
         return made
@@ -257,7 +290,10 @@ class Sandbox:
 # program's parent is not the checker: killing it, or writing to its /proc/<pid>/fd/1, reaches
 # that one. timeout (with no time bound: the runner has its own) passes the program's status on,
 # a death by signal as the same signal, and says nothing itself, unlike a shell.
-PARENT = ["timeout", "0"]
+PARENT = [shutil.which("timeout") or "timeout", "0"]
+# The rlimits where no cgroup can be had. It and timeout are looked up in PATH once: a bare
+# name is looked up by each start anew, with a failed exec for each folder before its own.
+PRLIMIT = shutil.which("prlimit") or "prlimit"
 # Sets the CPU time (seconds) and file size (blocks of 512 bytes) limits, no core files, puts
 # the shell into each cgroup named (their count first), then becomes the command.
 JOIN_SCRIPT = ('ulimit -t "$1" && ulimit -f "$2" && ulimit -c 0 || exit 125; n=$3; shift 3; '
@@ -425,12 +461,14 @@ STALE = re.compile(r"lernprogramme-check-(\d+)-\d+")
 def remove_stale_cgroups(bases):
     """Removes the cgroups a checker left when it ended without its exit handlers (a worker
     of a process pool ends with os._exit): those of processes no longer running."""
+    stale = []
     for base, _ in bases:
         with contextlib.suppress(OSError):
             for name in os.listdir(base):
                 match = STALE.fullmatch(name)
                 if match and not running(int(match.group(1))):
-                    remove_cgroup(os.path.join(base, name))
+                    stale.append(os.path.join(base, name))
+    remove_cgroups(stale)
 
 
 def running(pid):
@@ -478,8 +516,10 @@ def cgroup_mounts():
 
 
 def kill_cgroup(group):
-    """Kills every process in `group` until none is left (a fork between two reads too)."""
+    """Kills every process in `group` until none is left (a fork between two reads too).
+    Killed processes take a millisecond or so to go: the reads come that often at first."""
     deadline = time.monotonic() + 5
+    pause = 0.0002
     while time.monotonic() < deadline:
         try:
             with open(os.path.join(group, "cgroup.procs")) as f:
@@ -491,20 +531,44 @@ def kill_cgroup(group):
         for pid in pids:
             with contextlib.suppress(ProcessLookupError, PermissionError):
                 os.kill(pid, signal.SIGKILL)
-        time.sleep(0.005)
+        time.sleep(pause)
+        pause = min(pause * 2, 0.005)
 
 
-def remove_cgroup(group):
-    kill_cgroup(group)
-    for _ in range(200):
-        try:
-            os.rmdir(group)
-            return
-        except FileNotFoundError:
-            return
-        except OSError:
-            # The killed processes leave the group only once they are reaped.
+def bound_processes(group, processes):
+    """Lets `processes` more start in `group`, beside the tasks still charged to it: bubblewrap
+    leaves the init of a run's PID namespace to the system to reap, which can take a second or
+    more, and until then that task counts. Reused at once, a group would otherwise fill up with
+    them until no run in it could start."""
+    with contextlib.suppress(OSError, ValueError):
+        with open(os.path.join(group, "pids.current")) as f:
+            charged = int(f.read())
+        with open(os.path.join(group, "pids.max"), "w") as f:
+            f.write(str(processes + charged))
+
+
+def remove_cgroups(groups):
+    """Removes `groups`, waiting for them all at once: the killed processes leave a group
+    only once they are reaped, the init of a run's PID namespace by the system, which can take
+    a few seconds on a busy machine."""
+    for group in groups:
+        kill_cgroup(group)
+    left = list(groups)
+    deadline = time.monotonic() + 10
+    while left and time.monotonic() < deadline:
+        left = [group for group in left if not removed(group)]
+        if left:
             time.sleep(0.005)
+
+
+def removed(group):
+    """False while `group` still holds a task; True once it is gone, or cannot be removed at
+    all (waiting would not help)."""
+    try:
+        os.rmdir(group)
+    except OSError as error:
+        return error.errno != errno.EBUSY
+    return True
 
 
 def remove_folder(folder):

@@ -177,12 +177,67 @@ function compilerNotice(site, modules) {
       "file; these are the licences its system root's files state:\n\n" +
       sections.join("\n"),
   );
-  return [{ pkg: meta, file: target }];
+  const ids = [...notices.keys()].flatMap((notice) => (notice.startsWith("SPDX-License-Identifier: ") ? licenceIds(notice.slice(25)) : []));
+  return { written: [{ pkg: meta, file: target }], ids };
 }
 
-function licenceIndex(site, written) {
+// Where a Debian system keeps the full texts of common licences (base-files), and the
+// copyright files of its LLVM packages, which hold LLVM's exception to Apache-2.0.
+const COMMON_LICENCES = "/usr/share/common-licenses";
+const DOCS = "/usr/share/doc";
+const LLVM_EXCEPTION = "---- LLVM Exceptions to the Apache 2.0 License ----";
+
+/** The SPDX licence identifiers in an expression ("Apache-2.0 WITH LLVM-exception"). */
+function licenceIds(expression) {
+  return (expression ?? "").split(/[\s()]+/).filter((word) => /^[A-Za-z0-9][A-Za-z0-9.+-]*$/.test(word) && !/^(AND|OR|WITH)$/.test(word));
+}
+
+/** LLVM's exception as a Debian copyright file of clang or LLVM words it: { text, from } or null. */
+function llvmException() {
+  if (!existsSync(DOCS)) return null;
+  const folders = readdirSync(DOCS).filter((name) => /^(clang|llvm)-\d+$/.test(name)).sort();
+  for (const folder of folders) {
+    const from = join(DOCS, folder, "copyright");
+    if (!existsSync(from)) continue;
+    const lines = readFileSync(from, "utf8").split("\n");
+    const start = lines.findIndex((line) => line.trim() === LLVM_EXCEPTION);
+    if (start === -1) continue;
+    // A copyright file's paragraph: lines that start with a blank, "." for an empty line.
+    const body = [];
+    for (const line of lines.slice(start)) {
+      if (!line.startsWith(" ")) break;
+      body.push(line.trim() === "." ? "" : line.slice(1));
+    }
+    return { text: `${body.join("\n").trim()}\n`, from };
+  }
+  return null;
+}
+
+/**
+ * The full text of each licence the vendored packages name in their package.json or their
+ * files' SPDX lines but do not carry: the packages hold no such text, a Debian system does.
+ * A text this system lacks is listed as missing. Returns [{ id, file, from }].
+ */
+function fullTexts(site, written, compilerIds) {
+  const ids = new Set([...written.filter(({ file }) => file.endsWith("-NOTICE.txt")).flatMap(({ pkg }) => licenceIds(pkg.license)), ...compilerIds]);
+  const texts = [];
+  for (const id of [...ids].sort()) {
+    const file = `full-${id}.txt`;
+    let found = null;
+    if (id === "LLVM-exception") found = llvmException();
+    else if (existsSync(join(COMMON_LICENCES, id))) found = { text: readFileSync(join(COMMON_LICENCES, id), "utf8"), from: join(COMMON_LICENCES, id) };
+    if (found) writeFileSync(join(site, "licenses", file), `${id}, as ${found.from} words it:\n\n${found.text}`);
+    texts.push({ id, file: found ? file : null, from: found?.from ?? null });
+  }
+  return texts;
+}
+
+function licenceIndex(site, written, texts) {
   const items = written
     .map(({ pkg, file }) => `<li>${pkg.name} ${pkg.version} (${pkg.license}): <a href="${file}">${file}</a></li>`)
+    .join("\n      ");
+  const full = texts
+    .map(({ id, file, from }) => (file ? `<li>${id}: <a href="${file}">${file}</a> (aus ${from})</li>` : `<li>${id}: auf diesem System nicht gefunden</li>`))
     .join("\n      ");
   writeFileSync(
     join(site, "licenses", "index.html"),
@@ -192,11 +247,16 @@ function licenceIndex(site, written) {
     <meta charset="utf-8" />
     <meta http-equiv="Content-Security-Policy" content="default-src 'self'" />
     <title>Lizenzen</title>
+    <link rel="icon" href="../favicon.svg" type="image/svg+xml" />
   </head>
   <body>
     <h1>Die Lizenzen der Pakete, die diese Seite mitbringt</h1>
     <ul>
       ${items}
+    </ul>
+    <h2>Die vollen Texte der Lizenzen, die diese Pakete nennen, aber nicht mitbringen</h2>
+    <ul>
+      ${full}
     </ul>
   </body>
 </html>
@@ -222,7 +282,9 @@ function main([site, programsFrom, modules = join(here, "node_modules")]) {
     return 1;
   }
   for (const file of pageFiles()) copy(join(here, file), join(site, file));
-  licenceIndex(site, [...vendor(site, modules), ...compilerNotice(site, modules)]);
+  const compiler = compilerNotice(site, modules);
+  const written = [...vendor(site, modules), ...compiler.written];
+  licenceIndex(site, written, fullTexts(site, written, compiler.ids));
   programs(site, programsFrom);
   return 0;
 }

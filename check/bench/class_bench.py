@@ -1,12 +1,15 @@
 """The time lernprogramme-check takes for a class: 30 copies of a correct menu program, every
 case and terminal session of it, with the sandbox and without. Prints the figures; it is no
-test and fails nothing.
+test and fails nothing. Beside the wall time, the CPU time of the checker and of everything it
+started: on a machine that others share, the wall time follows their load more than the
+checker's work.
 
     python3 check/bench/class_bench.py [BUILD] [--program stackmenu] [--class 30] [--rounds 3]
 """
 
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -38,19 +41,30 @@ def main():
         print(f"{args.size} x {args.program}, {os.cpu_count()} cores, median of "
               f"{args.rounds} rounds (alternating):")
         times = {"--sandbox": [], "--no-sandbox": []}
+        cpu = {option: [] for option in times}
         for _ in range(args.rounds):
             for option, spent in times.items():
+                before = children_cpu()
                 start = time.monotonic()
                 done = subprocess.run([checker, option, "--format", "csv", args.program]
                                       + executables, stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE, text=True)
                 spent.append(time.monotonic() - start)
+                cpu[option].append(children_cpu() - before)
                 if done.returncode != 0:
                     sys.exit(f"{option}: exit status {done.returncode}\n{done.stderr}")
         checks = len(done.stdout.splitlines()) - 1
         for option, spent in times.items():
             print(f"  {option:<13} {statistics.median(spent):6.2f} s  "
-                  f"({min(spent):.2f} to {max(spent):.2f} s; {checks} executables)")
+                  f"({min(spent):.2f} to {max(spent):.2f} s; {checks} executables), "
+                  f"CPU {statistics.median(cpu[option]):.2f} s")
+
+
+def children_cpu():
+    """The CPU seconds, user and system, of the processes ended and waited for so far, and of
+    the ones they waited for."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 
 if __name__ == "__main__":

@@ -51,6 +51,12 @@ int main() {
         std::raise(SIGSEGV);
     }
 #endif
+#if defined(MISTAKE_LEAK)
+    // A copy of the name made with new and never deleted: valgrind's leak check finds it lost.
+    static std::string* volatile copy = nullptr;
+    copy = new std::string(name);
+    copy = nullptr;
+#endif
 #if defined(MISTAKE_CRASH)
     // Stands for a write through a null pointer, raised so that every build crashes alike.
     std::raise(SIGSEGV);

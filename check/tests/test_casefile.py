@@ -1,5 +1,8 @@
 """The case parser: names, blocks, sessions, and above all the errors a misspelt file gets."""
 
+import contextlib
+import io
+import json
 import os
 import tempfile
 import unittest
@@ -112,14 +115,73 @@ class NoPathLeavesTheRun(CaseFolder):
         self.assertEqual(casefile.read_case(path).sections["stdout"], b"Menue\n\n")
 
 
+class Visible(unittest.TestCase):
+    def test_every_invisible_or_invalid_byte_is_spelled_out(self):
+        table = [
+            (b"a\tb\r\n", "a\\tb\\r\\n"),
+            (b"\x00\x1b\x1f \x7f~", "\\x00\\x1b\\x1f \\x7f~"),
+            # The C1 controls, U+0080 to U+009F, at both ends; U+00A0 is a character.
+            ("\u0080\u009f\u00a0ä".encode(), "\\x80\\x9f\u00a0ä"),
+            ("\ufffe\uffff\ufffd".encode(), "\\ufffe\\uffff\ufffd"),
+            # Bytes that are no UTF-8: a lone continuation byte, Latin-1's ä.
+            (b"\x80 \xe4", "\\x80 \\xe4"),
+            (b"C:\\dir", "C:\\\\dir"),
+        ]
+        for line, shown in table:
+            with self.subTest(line=line):
+                self.assertEqual(casefile.visible(line), shown)
+
+
+class AsJson(CaseFolder):
+    """casefile.py as a command: a case or session as JSON, for the page's browser tests."""
+
+    def run_main(self, *argv):
+        out, err = io.StringIO(), io.StringIO()
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+            status = casefile.main(["casefile.py", *argv])
+        return status, out.getvalue(), err.getvalue()
+
+    def test_a_case_and_a_session(self):
+        case = self.write("refusal.case", "status: 1\n--- stdin\nx\n--- stdout noeol\nWahl: "
+                          "\n--- stderr\nFehler: ä\n".encode())
+        session = self.write("menu.session", b"# A menu.\nWahl: [[3]]\nEnde\n")
+        table = [
+            (["case", case], {"status": 1, "stdin": "x\n", "stdout": "Wahl: ",
+                              "stderr": "Fehler: ä\n"}),
+            (["session", session], {"steps": [{"shown": "Wahl: ", "typed": "3"},
+                                              {"shown": "\nEnde\n", "typed": None}]}),
+        ]
+        for argv, value in table:
+            with self.subTest(argv=argv[0]):
+                status, out, err = self.run_main(*argv)
+                self.assertEqual((status, err), (0, ""))
+                self.assertEqual(json.loads(out), value)
+                self.assertNotIn("\\u", out)  # UTF-8 as it is, not escaped
+
+    def test_usage_and_unreadable_files(self):
+        bad = self.write("bad.case", b"--- stdot\n")
+        table = [
+            ([], "usage: casefile.py case|session FILE\n"),
+            (["block", bad], "usage: casefile.py case|session FILE\n"),
+            (["case", bad, "more"], "usage: casefile.py case|session FILE\n"),
+            (["case", bad], f'casefile.py: {bad}:1: unknown section "stdot"; valid sections: '
+                            "stdin, stdout, stderr\n"),
+            (["session", bad + ".missing"], "casefile.py: [Errno 2] No such file or directory: "
+                                            f"'{bad}.missing'\n"),
+        ]
+        for argv, message in table:
+            with self.subTest(argv=argv):
+                self.assertEqual(self.run_main(*argv), (2, "", message))
+
+
 class ReadSession(CaseFolder):
     def test_typed_input_and_blocks(self):
         self.write("menu.txt", b"--- menu noeol\nMenue:\nIhre Wahl: \n")
-        path = self.write("terminal.session", b"# At a terminal.\nFrage? [[n]]\n{{menu}}[[7]]\n"
-                          b"Ende\n")
+        path = self.write("terminal.session", b"# At a terminal.\n# Then the menu.\n"
+                          b"Frage? [[n]]\n{{menu}}[[7]]\nEnde\n")
         session = casefile.read_session(path)
         self.assertEqual(session.name, "terminal")
-        self.assertEqual(session.description, "At a terminal.")
+        self.assertEqual(session.description, "At a terminal. Then the menu.")
         self.assertEqual(session.steps, [(b"Frage? ", b"n"), (b"\nMenue:\nIhre Wahl: ", b"7"),
                                          (b"\nEnde\n", None)])
         self.assertEqual(session.screen(), b"Frage? n\nMenue:\nIhre Wahl: 7\nEnde\n")

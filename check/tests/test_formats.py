@@ -11,7 +11,8 @@ import unittest
 from unittest import mock
 import xml.etree.ElementTree as ET
 
-from support import EXERCISE, SOURCE, check, learner, report
+from support import EXERCISE, SOURCE, check, judge, learner, report, runners
+import casefile
 
 
 def run_format(name, *executables):
@@ -32,9 +33,74 @@ class Formats(unittest.TestCase):
         self.assertEqual((greeting["name"], greeting["passed"], greeting["demand"],
                           greeting["counted"], greeting["points"]),
                          ("greeting", False, "exact", True, 0))
-        self.assertEqual([(f["what"], f["line"]) for f in greeting["failures"]],
-                         [("status", None)])
-        self.assertIn("main must return 0", greeting["hint"])
+        self.assertEqual(greeting["failures"], [
+            {"what": "status", "message": "exit status 1, expected 0", "line": None,
+             "expected": None, "actual": None, "hints": ["main must return 0 when the run "
+                                                         "succeeds"],
+             "expected_more": 0, "actual_more": 0}])
+        self.assertEqual(greeting["hint"], "main must return 0 when the run succeeds")
+        self.assertTrue(out.endswith("\n}\n"), out[-20:])
+
+    def test_text_of_two_executables(self):
+        correct, wrong = learner("correct"), learner("wrong_status")
+        status, out, err = check("--cases", EXERCISE, "--timeout", "3", "greeting", correct,
+                                 wrong)
+        self.assertEqual((status, err), (1, ""))
+        lines = out.splitlines()
+        self.assertRegex(lines.pop(-5), r"^(sandbox: |ran without)")
+        greeting = "greeting: The greeting: the prompt stays on its line, the reply names the " \
+                   "one who typed."
+        no_name = ("no_name: No name at all: a refusal on standard error with status 1. (asked: "
+                   "a refusal on standard error and a status other than 0)")
+        terminal = ("terminal: The greeting at a terminal: the prompt is on the screen before "
+                    "the name is typed.")
+        width = len(wrong)
+        self.assertEqual(lines, [
+            f"== {correct}", f"PASS {greeting}", f"PASS {no_name}", f"PASS {terminal}",
+            f"== {wrong}", f"FAIL {greeting}", "     exit status 1, expected 0",
+            "       hint: main must return 0 when the run succeeds", f"PASS {no_name}",
+            f"FAIL {terminal}", "     exit status 1, expected 0",
+            "       hint: the same as for greeting",
+            f"{correct}: 3 of 3 checks pass",
+            "hint for greeting, terminal: main must return 0 when the run succeeds",
+            f"{wrong}: 1 of 3 checks pass", "",
+            f"{'executable':<{width}}  passed  total  points",
+            f"{correct:<{width}}       3      3       3",
+            f"{wrong:<{width}}       1      3       1"])
+
+    def test_json_kind_and_what_failed(self):
+        # At a terminal both streams are the one screen: the session passes.
+        status, out, _ = run_format("json", learner("on_stderr"))
+        self.assertEqual(status, 1)
+        [executable] = json.loads(out)["executables"]
+        self.assertEqual([(c["name"], c["kind"], [f["what"] for f in c["failures"]])
+                          for c in executable["checks"]],
+                         [("greeting", "case", ["standard output", "standard error"]),
+                          ("no_name", "case", []), ("terminal", "terminal", [])])
+
+    def test_junit_of_what_is_not_counted_and_what_cannot_start(self):
+        cases = tempfile.TemporaryDirectory()
+        self.addCleanup(cases.cleanup)
+        for name in ("greeting.case", "terminal.session"):
+            shutil.copy(os.path.join(EXERCISE, name), cases.name)
+        with open(os.path.join(cases.name, "later.case"), "w") as f:
+            f.write("# This project's own choice.\nchoice: open\n--- stdin\nBerta\n")
+        missing = os.path.join(cases.name, "missing")
+        status, out, _ = check("--cases", cases.name, "--format", "junit", "greeting",
+                               learner("correct"), missing)
+        self.assertEqual(status, 2)
+        ran, absent = ET.fromstring(out)
+        self.assertEqual([ran.get(k) for k in ("tests", "failures", "errors", "skipped")],
+                         ["3", "0", "0", "1"])
+        skipped = ran.find("testcase[@name='later']/skipped")
+        self.assertIn("not counted", skipped.get("message"))
+        self.assertEqual([absent.get(k) for k in ("tests", "failures", "errors", "skipped")],
+                         ["1", "0", "1", "0"])
+        [start] = absent.iter("testcase")
+        self.assertEqual((start.get("name"), start.get("time")), ("start", "0.000"))
+        self.assertEqual(start.find("error").get("message"),
+                         f"{missing}: no such file (build it first, or name the executable to "
+                         "check)")
 
     def test_junit(self):
         status, out, _ = run_format("junit", learner("correct"), learner("prompt_newline"))
@@ -45,9 +111,13 @@ class Formats(unittest.TestCase):
         self.assertIn("line 1", failure.get("message"))
         self.assertIn("expected:", failure.text)
         for suite in suites:
-            times = [float(case.get("time")) for case in suite.iter("testcase")]
+            shown = [case.get("time") for case in suite.iter("testcase")]
+            for time in shown:
+                self.assertRegex(time, r"^\d+\.\d{3}$")
+            times = [float(time) for time in shown]
             self.assertEqual(len(times), 3)
-            self.assertTrue(all(time > 0 for time in times), times)
+            # Seconds each run took: above 0, and far below the time bound.
+            self.assertTrue(all(0 < time < 30 for time in times), times)
             self.assertAlmostEqual(float(suite.get("time")), sum(times), places=2)
             self.assertEqual(suite.find("properties/property").get("name"), "sandbox")
 
@@ -63,7 +133,9 @@ class Formats(unittest.TestCase):
         status, out, _ = check("--cases", cases.name, "--format", "gradescope", "greeting",
                                learner("correct"))
         self.assertEqual(status, 0)
-        tests = {test["name"]: test for test in json.loads(out)["tests"]}
+        data = json.loads(out)
+        self.assertEqual(data["output"].split("\n")[0], "3 of 3 checks pass (1 more not counted)")
+        tests = {test["name"]: test for test in data["tests"]}
         self.assertEqual([(name, t["visibility"], t.get("status")) for name, t in tests.items()],
                          [("greeting", "visible", "passed"),
                           ("later (not counted)", "after_published", None),
@@ -74,6 +146,8 @@ class Formats(unittest.TestCase):
         self.assertEqual(status, 2)
         data = json.loads(out)
         self.assertEqual((data["score"], data["max_score"]), (0, 3))
+        self.assertTrue(data["output"].startswith(f"{os.path.join(cases.name, 'missing')}: no "
+                                                  "such file"), data["output"])
         [test] = data["tests"]
         self.assertEqual((test["status"], test["score"], test["max_score"]), ("failed", 0, 3))
         self.assertIn("missing: no such file", test["output"])
@@ -129,6 +203,47 @@ class Formats(unittest.TestCase):
                           [learner("correct"), "3", "3", "6", "6", ""],
                           [learner("crash"), "1", "3", "1", "6", ""]])
 
+    def test_list_of_the_cases_and_sessions(self):
+        cases = tempfile.TemporaryDirectory()
+        self.addCleanup(cases.cleanup)
+        for name in os.listdir(EXERCISE):
+            shutil.copy(os.path.join(EXERCISE, name), cases.name)
+        with open(os.path.join(cases.name, "weighted.case"), "w") as f:
+            f.write("# Worth more.\npoints: 2\nchoice: open\n")
+        status, out, err = check("--cases", cases.name, "--list", "greeting")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out.splitlines(), [
+            "greeting: The greeting: the prompt stays on its line, the reply names the one who "
+            "typed.",
+            "no_name: No name at all: a refusal on standard error with status 1. [asks a "
+            "refusal only]",
+            "terminal: The greeting at a terminal: the prompt is on the screen before the name "
+            "is typed. [at a terminal]", "weighted: Worth more. [not counted, 2 points]"])
+
+    def test_points_in_the_summary(self):
+        table = [("greeting=4", "3 of 3 checks pass, 6 of 6 points", "6"),
+                 ("greeting=0", "3 of 3 checks pass, 2 of 2 points", "2")]
+        for points, summary, total in table:
+            with self.subTest(points=points):
+                status, out, _ = check("--cases", EXERCISE, "--points", points, "greeting",
+                                       learner("correct"))
+                self.assertEqual(status, 0, out)
+                self.assertIn(f"\n{summary}\n", out)
+                status, out, _ = check("--cases", EXERCISE, "--points", points, "--format",
+                                       "csv", "greeting", learner("correct"))
+                self.assertEqual(out.splitlines()[1].split(",")[1:],
+                                 ["3", "3", total, total, ""])
+
+    def test_a_hidden_session_shows_no_screen(self):
+        session = casefile.read_session(os.path.join(EXERCISE, "terminal.session"))
+        ran = runners.TerminalResult(stopped="stalled", steps=0, stall_screen="Wie heiß"
+                                     .encode(), stdout="Wie heißAnna\n".encode())
+        check_ = report.ShownCheck.of(judge.verdict(session, "terminal", ran, strict=False),
+                                      "hidden", 0.5)
+        self.assertEqual([(f.what, f.message, f.line) for f in check_.failures],
+                         [("terminal", "terminal differs from the hidden case", None)])
+        self.assertNotIn("heiß", json.dumps(check_.as_dict(), ensure_ascii=False))
+
     def test_not_counted_and_refusal_in_the_programs_cases(self):
         cases = os.path.join(SOURCE, "{program}", "tests")
         status, out, _ = check("--list", "datecalc", cases_root=cases)
@@ -148,14 +263,22 @@ class Formats(unittest.TestCase):
             with self.subTest(environment=environment, tty=stream.isatty()):
                 rest = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}
                 with mock.patch.dict(os.environ, {**rest, **environment}, clear=True):
-                    mark = report.Colours(stream).mark("FAIL")
-                self.assertEqual(mark != "FAIL", coloured)
+                    colours = report.Colours(stream)
+                marks = [colours.mark(word) for word in ("PASS", "FAIL", "INFO", "SKIP")]
+                self.assertEqual(marks, ["\x1b[32mPASS\x1b[0m", "\x1b[31mFAIL\x1b[0m",
+                                         "\x1b[33mINFO\x1b[0m", "\x1b[33mSKIP\x1b[0m"]
+                                 if coloured else ["PASS", "FAIL", "INFO", "SKIP"])
 
     def test_usage_errors(self):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         with open(os.path.join(folder.name, "bad.case"), "w") as f:
             f.write("--- stdot\n")
+        twice = tempfile.TemporaryDirectory()
+        self.addCleanup(twice.cleanup)
+        shutil.copy(os.path.join(EXERCISE, "greeting.case"), twice.name)
+        shutil.copy(os.path.join(EXERCISE, "terminal.session"),
+                    os.path.join(twice.name, "greeting.session"))
         table = [
             (["--cases", folder.name, "greeting"], "bad.case:1: unknown section \"stdot\""),
             (["nosuch"], "no cases for 'nosuch'; the programs: Fakultaet, Fibonacci"),
@@ -170,6 +293,13 @@ class Formats(unittest.TestCase):
             (["--cases", EXERCISE, "--output", "/nonexistent/grades.csv", "greeting"],
              "--output /nonexistent/grades.csv: no folder /nonexistent"),
             (["--cases", EXERCISE, "--memory", "-1", "greeting"], "'-1' is below 0"),
+            (["--cases", EXERCISE, "--points", "greeting=x", "greeting"],
+             "argument --points: 'greeting=x' is not CASE=POINTS"),
+            (["--cases", EXERCISE, "--points", "greeting=-1", "greeting"],
+             "argument --points: 'greeting=-1' is not CASE=POINTS"),
+            (["--cases", EXERCISE, "--points", "=2", "greeting"], "'=2' is not CASE=POINTS"),
+            (["--cases", twice.name, "twice"],
+             f"{os.path.join(twice.name, 'greeting.session')}: a second check named greeting"),
         ]
         for argv, message in table:
             with self.subTest(argv=argv):
@@ -178,6 +308,14 @@ class Formats(unittest.TestCase):
                 self.assertEqual((status, out), (2, ""))
                 self.assertIn(message, err)
                 self.assertEqual(len(err.splitlines()), 1)
+
+    def test_no_program_with_cases(self):
+        with tempfile.TemporaryDirectory() as root:
+            status, out, err = check("datecalc",
+                                     cases_root=os.path.join(root, "{program}", "tests"))
+        self.assertEqual((status, out), (2, ""))
+        self.assertEqual(err, "lernprogramme-check: no cases for 'datecalc'; the programs: "
+                              "none found\n")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ import shutil
 import tempfile
 import time
 import unittest
+from unittest import mock
 
 from support import EXERCISE, HOSTILE, check, learner
 import sandbox
@@ -86,6 +87,37 @@ class Hostile(unittest.TestCase):
                     self.assertIn(message, err)
                     self.assertLessEqual(len(err.splitlines()), 1)
             self.assertFalse(os.path.exists(marker))
+
+    def test_a_bare_name_runs_the_file_here_never_one_on_path(self):
+        # A decoy named as the program, first on PATH, that would pass every check: a bare
+        # name, or none, must run ./greeting, the file in the working folder, or fail.
+        decoys = tempfile.TemporaryDirectory()
+        self.addCleanup(decoys.cleanup)
+        shutil.copy(learner("correct"), os.path.join(decoys.name, "greeting"))
+        here = tempfile.TemporaryDirectory()
+        self.addCleanup(here.cleanup)
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(here.name)
+        path = decoys.name + os.pathsep + os.environ.get("PATH", "")
+        with mock.patch.dict(os.environ, {"PATH": path}):
+            for executables in (["greeting"], []):
+                with self.subTest(executables=executables, here="nothing"):
+                    status, out, err = self.run_bounded(*executables)
+                    self.assertEqual(status, 2)
+                    self.assertNotIn("PASS", out)
+                    self.assertEqual(err, "lernprogramme-check: ./greeting: no such file (build "
+                                          "it first, or name the executable to check)\n")
+            shutil.copy(learner("wrong_status"), os.path.join(here.name, "greeting"))
+            for executables in (["greeting"], []):
+                with self.subTest(executables=executables, here="wrong_status"):
+                    status, out, err = self.run_bounded(*executables)
+                    self.assertEqual((status, err), (1, ""), out)
+                    self.assertIn("exit status 1, expected 0", out)
+        # After --, a name that starts with - is an executable's too, run as ./-greeting.
+        shutil.copy(learner("correct"), os.path.join(here.name, "-greeting"))
+        status, out, err = self.run_bounded("--", "-greeting")
+        self.assertEqual((status, err), (0, ""), out)
+        self.assertIn("PASS greeting", out)
 
 
 if __name__ == "__main__":

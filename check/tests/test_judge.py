@@ -28,6 +28,14 @@ class Faults(unittest.TestCase):
         asan = b"==7==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x6020\n"
         table = [
             (result(signal=11), "killed by SIGSEGV: the program crashed"),
+            (result(signal=6), "killed by SIGABRT: the program crashed\n  hint: abort(): an "
+                               "exception nobody caught, a failed assert, or a damaged heap"),
+            (result(signal=7), "killed by SIGBUS: the program crashed\n  hint: an invalid "
+                               "memory access"),
+            (result(signal=8), "killed by SIGFPE: the program crashed\n  hint: an arithmetic "
+                               "error such as an integer division by zero"),
+            (result(signal=99), "killed by signal 99: the program crashed\n  hint: the "
+                                "program was ended by signal 99"),
             (result(timed_out=True, stdout=b"Wie"), "still running after 10 s"),
             (result(cut="stdout", stdout=b"x" * 10), "wrote more than 1024 KiB"),
             (result(held=True), "a process it started still held its output open"),
@@ -62,6 +70,56 @@ class BoundedQuotes(unittest.TestCase):
                 text = "\n".join(failure.text() for failure in check.failures) + "\n"
                 self.assertIn(f"actual:   {quote}", text)
                 self.assertLess(len(text), 2000)
+
+
+class Memcheck(unittest.TestCase):
+    """Valgrind's log as its findings: one failure per kind, with its first frame of the
+    program's own, however the run ended."""
+
+    def test_log_table(self):
+        read = ("==7== Invalid read of size 4\n"
+                "==7==    at 0x1091A2: main (learner.cpp:48)\n"
+                "==7==  Address 0x4dd6c7c is 4 bytes before a block of size 8 alloc'd\n")
+        leak = ("==7== 32 bytes in 1 blocks are definitely lost in loss record 1 of 2\n"
+                "==7==    at 0x4841F2F: operator new(unsigned long) (in /usr/libexec/valgrind/"
+                "vgpreload_memcheck-amd64-linux.so)\n"
+                "==7==    by 0x4842A1B: malloc (vg_replace_malloc.c:381)\n"
+                "==7==    by 0x109222: push(Stack&) (stack.cpp:12)\n"
+                "==7==    by 0x109300: main (stack.cpp:40)\n")
+        table = [
+            ("an error", read, 0, ["valgrind: 1 memory error; the first: Invalid read of size "
+                                   "4, at main (learner.cpp:48)"]),
+            ("a leak, below valgrind's own frames", leak, 0,
+             ["valgrind: 1 memory leak; the first: 32 bytes in 1 blocks are definitely lost in "
+              "loss record 1 of 2, at push(Stack&) (stack.cpp:12)"]),
+            ("errors of two kinds and two leaks", read + leak + read.replace("read", "write")
+             + leak.replace("1 of 2", "2 of 2"), 99,
+             ["valgrind: 2 memory errors; the first: Invalid read of size 4, at main "
+              "(learner.cpp:48)",
+              "valgrind: 2 memory leaks; the first: 32 bytes in 1 blocks are definitely lost "
+              "in loss record 1 of 2, at push(Stack&) (stack.cpp:12)"]),
+            ("a finding with no frame of the program's", "==7== Conditional jump or move "
+             "depends on uninitialised value(s)\n==7==    at 0x4841F2F: strlen (in /usr/"
+             "libexec/valgrind/vgpreload_memcheck-amd64-linux.so)\n", 99,
+             ["valgrind reported an error (status 99)"]),
+            ("a clean run", "==7== HEAP SUMMARY:\n==7==     in use at exit: 0 bytes\n", 0, []),
+        ]
+        for what, log, status, messages in table:
+            with self.subTest(what):
+                check = judge.verdict(case(), "memcheck", result(log=log, status=status),
+                                      strict=False)
+                self.assertEqual(check.name, "greeting (memcheck)")
+                self.assertEqual([f.message for f in check.failures], messages)
+                self.assertEqual({f.what for f in check.failures}, {"memcheck"} if messages
+                                 else set())
+                self.assertEqual(check.passed, not messages)
+
+    def test_the_run_itself_fails_too(self):
+        check = judge.verdict(case(), "memcheck", result(signal=11, log="==7== Invalid read of "
+                              "size 1\n==7==    at 0x1: main (a.cpp:3)\n"), strict=False)
+        self.assertEqual([f.message for f in check.failures],
+                         ["valgrind: 1 memory error; the first: Invalid read of size 1, at main "
+                          "(a.cpp:3)", "killed by SIGSEGV: the program crashed"])
 
 
 GREETING_SESSION = Session("terminal.session", "terminal", "At a terminal.",
@@ -103,6 +161,11 @@ class Hints(unittest.TestCase):
                      {"stdin": b"n\n1\nAnna Berg\n01.02.2003\nAm Hang 3\n4711\n3\n7\n",
                       "stdout": b"Name: Datum: Adresse: Nummer: \nListe:\n"
                                 b"Anna Berg, 4711, 01.02.2003, Am Hang 3\n", "stderr": b""})
+        refusal = Case("error_text.case", "error_text", "Text instead of a date.",
+                       {"stdin": b"heute\n", "stdout": b"Datum: ", "stderr": b"Fehler\n"},
+                       status=1, choice="refusal")
+        total = Case("total.case", "total", "The total.",
+                     {"stdin": b"", "stdout": b"Summe: 5\n", "stderr": b"Fehler\n"})
         table = [
             ("cin.ignore forgotten before getline", entry,
              result(stdout=b"Name: Datum: Adresse: Nummer: Falsch\nNummer: \nListe:\n"
@@ -121,7 +184,32 @@ class Hints(unittest.TestCase):
              "silent until the time bound, though it had no input to wait for",
              ["still writing", "waits for input"]),
             ("silent at the time bound after its input", entry,
-             result(timed_out=True, stdout=b"Name: ", quiet=9.0), WAITING, ["still writing"]),
+             result(timed_out=True, stdout=b"Name: ", quiet=9.0),
+             f"{WAITING}: does it stop at choice 7?", ["still writing", "end of input"]),
+            ("silent at the time bound, input not ending in 7", fill,
+             result(timed_out=True, stdout=b"Wollen", quiet=9.0),
+             f"{WAITING}: does it stop at the end of input?", ["choice 7"]),
+            ("a refusal's message on standard output", refusal,
+             result(stdout=b"Datum: Fehler\n", status=1),
+             "the message is on standard output: write it to standard error (std::cerr)", []),
+            ("a refusal without its prompt", refusal,
+             result(stdout=b"", stderr=b"Fehler\n", status=1), "", ["standard error"]),
+            ("an ordinary character too many", total, result(stdout=b"Summe:x 5\n"), "",
+             ["line end"]),
+            ("invalid bytes, not Latin-1", total, result(stdout=b"Summe: \xff\n"),
+             "the output is not valid UTF-8 (invalid bytes are shown as \\xNN)", ["Latin-1"]),
+            ("a refusal's prompt on standard error", refusal,
+             result(stdout=b"", stderr=b"Datum: Fehler\n", status=1),
+             "this line is on standard error instead: write it to standard output (std::cout, "
+             "not std::cerr)", []),
+            ("invalid bytes expected, other bytes written", Case(
+                "bytes.case", "bytes", "Bytes.", {"stdin": b"", "stdout": b"\xff\xfe\n",
+                                                  "stderr": b""}),
+             result(stdout=b"ab\n"), "", ["umlaut"]),
+            ("a line of standard error on standard output", total,
+             result(stdout=b"Summe: 5\nFehler\n", stderr=b""),
+             "this line is on standard output instead: write it to standard error (std::cerr, "
+             "not std::cout)", []),
             ("full disk, refusal", full, result(stdout=b"", status=0),
              "standard output was a full device: test `cout` (or `std::cout.flush()`) after "
              "writing and return 1", ["after the error message"]),
@@ -170,6 +258,49 @@ class Hints(unittest.TestCase):
             with self.subTest(what):
                 check = judge.verdict(item, "terminal", ran, strict=False)
                 self.assert_hint(check, hint, wrong)
+
+    def test_what_the_report_says(self):
+        """Each row: a case or session, how it ran, and the report's lines for it, whole."""
+        refusal = Case("error_text.case", "error_text", "Text instead of a date.",
+                       {"stdin": b"heute\n", "stdout": b"Datum: ", "stderr": b"Fehler\n"},
+                       status=1, choice="refusal")
+        table = [
+            ("a refusal without its prompt", refusal, "case",
+             result(stdout=b"", stderr=b"Fehler\n", status=1),
+             ["standard output differs at line 1 (7 bytes expected, 0 written)",
+              '  expected: "Datum: "', "  actual:   (nothing: the output ends before)"]),
+            ("a cut run whose output so far differs", case(), "case",
+             result(timed_out=True, stdout=b"Wer bist du?", quiet=9.0),
+             ["still running after 10 s; killed with its process group",
+              "standard output differs at line 1 (34 bytes expected, 12 written)",
+              '  actual:   "Wer bist du?"']),
+            ("a screen that differs after the last input", GREETING_SESSION, "terminal",
+             terminal(steps=2, status=0, stdout="Wie heißt du? Anna\nGrüß dich, Anna?\n"
+                      .encode()),
+             ["the screen differs at line 2 (typed input is echoed)",
+              '  expected: "Grüß dich, Anna!\\n"', '  actual:   "Grüß dich, Anna?\\n"']),
+            ("a prompt part of which shows", ENTRY_SESSION, "terminal",
+             terminal(stopped="stalled", steps=1, stall_screen=b"Ihre Wahl: 1\nNa",
+                      stdout=b"Ihre Wahl: 1\nNaAnna\n"),
+             ['the screen stops at "Na" while the program waits for input; missing: "me: "']),
+            ("no prompt at all", GREETING_SESSION, "terminal",
+             terminal(stopped="stalled", steps=0, stall_screen=b"", stdout=b""),
+             ['the screen is empty while the program waits for input; missing: '
+              '"Wie heißt du? "']),
+            ("a session still running after its last input", GREETING_SESSION, "terminal",
+             terminal(steps=2, timed_out=True, timeout=3,
+                      stdout="Wie heißt du? Anna\nGrüß dich, Anna!\n".encode()),
+             ["still running 3 s after the last input",
+              "  hint: it waits for input after the last expected output: does it stop at "
+              "the end of input?"]),
+        ]
+        for what, item, kind, ran, lines in table:
+            with self.subTest(what):
+                check = judge.verdict(item, kind, ran, strict=False)
+                self.assertFalse(check.passed)
+                text = "\n".join(failure.text() for failure in check.failures).splitlines()
+                for line in lines:
+                    self.assertIn(line, text)
 
     def assert_hint(self, check, hint, wrong):
         hints = " | ".join(h for failure in check.failures for h in failure.hints)

@@ -4,9 +4,14 @@ the right program passes, strictly or not."""
 import os
 import shutil
 import sys
+import tempfile
+import time
 import unittest
+from unittest import mock
+import xml.etree.ElementTree as ET
 
 from support import EXERCISE, HERE, SOURCE, built, check, judge, learner, runners
+import casefile
 
 
 class Learners(unittest.TestCase):
@@ -93,14 +98,108 @@ class NothingThatFailsIsHidden(unittest.TestCase):
                 self.assertNotIn("INFO", out)
 
 
-    @unittest.skipUnless(shutil.which("valgrind"), "valgrind is not installed")
-    def test_memcheck_counts_an_invalid_read_that_ends_in_a_crash(self):
+
+@unittest.skipUnless(shutil.which("valgrind"), "valgrind is not installed")
+class Memcheck(unittest.TestCase):
+    """--memcheck runs valgrind for real: few runs, each on the one case greeting."""
+
+    def test_errors_and_leaks_each_their_failure_however_the_run_ends(self):
+        programs = [learner(name) for name in ("correct", "invalid_read", "leak")]
         status, out, err = check("--memcheck", "--cases", EXERCISE, "--case", "greeting",
-                                 "greeting", learner("invalid_read"))
+                                 "greeting", *programs)
         self.assertEqual((status, err), (1, ""), out)
+        sections = dict(section.split("\n", 1) for section in out.split("== ")[1:])
+        table = [
+            ("correct", "PASS greeting (memcheck)", []),
+            # The invalid read ends in a crash: both are reported, the read first.
+            ("invalid_read", "FAIL greeting (memcheck)",
+             ["valgrind: 1 memory error; the first: Invalid read of size 4, at main",
+              "killed by SIGSEGV"]),
+            ("leak", "FAIL greeting (memcheck)",
+             ["valgrind: 1 memory leak; the first: 32 bytes in 1 blocks are definitely lost "
+              "in loss record 1 of 1, at main"]),
+        ]
+        for (name, line, reports), path in zip(table, programs):
+            with self.subTest(learner=name):
+                section = sections[path]
+                self.assertIn("\n" + line, "\n" + section)
+                memcheck = section[section.index(line):]
+                for report in reports:
+                    self.assertIn(report, memcheck)
+                self.assertNotIn("vgpreload", memcheck)
+        self.assertIn("PASS greeting: ", sections[programs[2]])
+        self.assertIn(f"{programs[2]}: 1 of 2 checks pass", out)
+
+    def test_under_valgrind_a_run_has_ten_times_the_time(self):
+        status, out, _ = check("--memcheck", "--timeout", "0.4", "--cases", EXERCISE, "--case",
+                               "greeting", "greeting", learner("endless"))
+        self.assertEqual(status, 1, out)
+        self.assertIn("FAIL greeting: The greeting", out)
+        self.assertIn("still running after 0.4 s", out)
         memcheck = out[out.index("FAIL greeting (memcheck)"):]
-        self.assertIn("valgrind: 1 memory error; the first: Invalid read of size 4", memcheck)
-        self.assertIn("killed by SIGSEGV", memcheck)
+        self.assertIn("still running after 4 s; killed with its process group", memcheck)
+
+    def test_without_valgrind_a_usage_error(self):
+        empty = tempfile.TemporaryDirectory()
+        self.addCleanup(empty.cleanup)
+        table = [
+            ([], "lernprogramme-check: --memcheck needs valgrind: install the package valgrind "
+                 "(apt-get install valgrind)\n"),
+            (["--valgrind", "/nonexistent/valgrind"],
+             "lernprogramme-check: --valgrind /nonexistent/valgrind: no such executable\n"),
+        ]
+        with mock.patch.dict(os.environ, {"PATH": empty.name}):
+            for options, message in table:
+                with self.subTest(options=options):
+                    status, out, err = check("--memcheck", *options, "--cases", EXERCISE,
+                                             "greeting", learner("correct"))
+                    self.assertEqual((status, out, err), (2, "", message))
+
+
+class NoTerminal(unittest.TestCase):
+    def test_without_a_pseudo_terminal_the_session_is_skipped(self):
+        with mock.patch("os.openpty", side_effect=OSError("out of pseudo-terminals")):
+            status, out, err = check("--cases", EXERCISE, "greeting", learner("correct"))
+            self.assertEqual((status, err), (0, ""), out)
+            self.assertIn("\nSKIP terminal: skipped, no pseudo-terminal available\n", out)
+            self.assertIn("\n2 of 2 checks pass (1 more not counted)\n", out)
+            status, out, _ = check("--cases", EXERCISE, "--format", "junit", "greeting",
+                                   learner("correct"))
+        self.assertEqual(status, 0, out)
+        [suite] = ET.fromstring(out)
+        self.assertEqual((suite.get("skipped"), suite.get("failures")), ("1", "0"))
+        skipped = suite.find("testcase[@name='terminal']/skipped")
+        self.assertEqual(skipped.get("message"), "no pseudo-terminal available")
+
+
+class Descriptors(unittest.TestCase):
+    def test_no_run_leaves_a_descriptor_open(self):
+        # A class run makes thousands: each one's pipes, file and terminal are closed after it.
+        steps = casefile.read_session(os.path.join(EXERCISE, "terminal.session")).steps
+        runs = [
+            ("pipe", lambda: runners.run_process([learner("correct")], b"Anna\n")),
+            ("file", lambda: runners.run_process([learner("correct")], b"Anna\n", "out.txt")),
+            ("terminal", lambda: runners.run_session([learner("correct")], steps, 5)),
+        ]
+        for what, run in runs:
+            with self.subTest(what):
+                run()  # the first run opens what stays open for good (the sandbox's own)
+                before = sorted(os.listdir("/proc/self/fd"))
+                self.assertEqual(run().status, 0)
+                self.assertEqual(sorted(os.listdir("/proc/self/fd")), before)
+
+
+class TerminalReads(unittest.TestCase):
+    def test_a_read_past_its_deadline_reads_nothing_and_waits_not(self):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        os.write(slave, b"Wahl: ")
+        screen = runners.Screen(master, runners.OUTPUT_LIMIT)
+        self.assertFalse(screen.read_some(time.monotonic() - 1))
+        self.assertEqual(screen.text(), b"")
+        self.assertTrue(screen.read_some(time.monotonic() + 5))
+        self.assertEqual(screen.text(), b"Wahl: ")
 
 
 class HintsOfRealRuns(unittest.TestCase):
@@ -146,21 +245,27 @@ class LineHints(unittest.TestCase):
             (b"(j/n) \n", b"(j/n)\n", 'blanks or tabs at the end of the line are missing: the case ends it in " "'),
             (b"Tage:\t\t5\n", b"Tage:  5\n", "blanks where the case has a tab"),
             (b"Tage:  5\n", b"Tage:\t5\n", "a tab (\\t) where the case has blanks"),
+            (b"Tage:  5\n", b"Tage: 5\n", "blanks and tabs differ from the case", "tab (\\t)"),
+            (b"Tage:\t 5\n", b"Tage: \t5\n", "blanks and tabs differ from the case",
+             "tab (\\t)"),
             ("Grüße\n".encode(), b"Gruesse\n", 'written out as "ue", "oe" or "ae"'),
             (b"a\nb\n", b"a\nb", "the line end at the end of the output is missing"),
             (b"Name: Datum: \n", b"Name: \nDatum: \n", 'a line end after "Name: "'),
             (b"Zeile\nweiter\n", b"Zeileweiter\n", 'a line end missing after "Zeile"'),
         ]
-        for expected, actual, hint in table:
+        for expected, actual, hint, *wrong in table:
             with self.subTest(actual=actual):
                 failure = judge.compare_stream("standard output", expected, actual,
                                                  "standard error", b"")
                 self.assertIn(hint, " ".join(failure.hints))
+                for words in wrong:
+                    self.assertNotIn(words, " ".join(failure.hints))
 
     def test_text_for_standard_error_on_standard_output(self):
         failure = judge.compare_stream("standard error", b"Fehler\n", b"", "standard output",
                                          b"Prompt: Fehler\nFehler\n")
-        self.assertIn("this line is on standard output instead", failure.hints[0])
+        self.assertEqual(failure.hints, ["this line is on standard output instead: write it to "
+                                         "standard error (std::cerr, not std::cout)"])
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ import os
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 from support import HERE, SOURCE, built, check, checker
 
@@ -33,23 +34,39 @@ class OtherImplementation(unittest.TestCase):
         self.assertEqual(status, 0, out)
         self.assertRegex(out, r"^INFO eof_before_number: .*\(not counted, .*: differs\)\n")
         self.assertIn("0 of 0 checks pass (1 more not counted)", out)
+        # Shown as information: what differs is not spelt out as a failure.
+        self.assertNotIn("expected:", out)
+        self.assertNotIn("hint", out)
 
-if __name__ == "__main__":
-    unittest.main()
 
 
 class ProgramList(unittest.TestCase):
     def test_the_help_names_every_program_with_cases_and_no_other(self):
         with tempfile.TemporaryDirectory() as root:
-            for name, files in (("ninth", ["table.case"]), ("notes", ["README.txt"])):
+            for name, files in (("ninth", ["table.case"]), ("notes", ["README.txt"]),
+                                ("tenth", ["menu.session", "menu.case"])):
                 os.makedirs(os.path.join(root, name, "tests"))
                 for file in files:
                     open(os.path.join(root, name, "tests", file), "w").close()
             cases_root = os.path.join(root, "{program}", "tests")
             programs = checker.known_programs(cases_root)
             help_text = " ".join(checker.make_parser(programs).format_help().split())
-        self.assertEqual(programs, ["ninth"])
-        self.assertIn("the program whose cases run: ninth (with --cases any name)", help_text)
+        self.assertEqual(programs, ["ninth", "tenth"])
+        self.assertIn("the program whose cases run: ninth, tenth (with --cases any name)",
+                      help_text)
         ours = checker.known_programs(CASES)
         self.assertIn("dlistmenu", ours)
         self.assertNotIn("pictures", ours)
+
+    def test_the_cases_beside_the_checker_by_default(self):
+        status, out, err = check("--list", "datecalc")
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn("hyphens: Hyphens as separators", out)
+
+    def test_as_many_runs_at_once_as_cores_it_may_use(self):
+        with mock.patch("os.sched_getaffinity", return_value={0, 3}):
+            self.assertEqual(checker.make_parser().parse_args(["datecalc"]).jobs, 2)
+
+
+if __name__ == "__main__":
+    unittest.main()

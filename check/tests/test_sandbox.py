@@ -39,6 +39,11 @@ def survivors(mark):
     return found
 
 
+def wait_until_ended(pid):
+    """Waits until the child `pid` has ended, without reaping it."""
+    os.waitid(os.P_PID, pid, os.WEXITED | os.WNOWAIT)
+
+
 class Folder(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
@@ -136,6 +141,52 @@ class ClassRun(Folder):
         self.assertIn("the check failed: RuntimeError('a fault of the checker')", rows[1][5])
 
 
+def bubblewrap_starts():
+    """True when bubblewrap can start a plain sandbox here, whatever the checker makes of it."""
+    found = shutil.which("bwrap")
+    return bool(found) and subprocess.run(
+        [found, "--ro-bind", "/", "/", "--unshare-all", "--", "true"], stdin=subprocess.DEVNULL,
+        capture_output=True, timeout=60).returncode == 0
+
+
+# What a run sees of the machine: the system's folders, read-only, and its own /tmp and /proc.
+SYSTEM = {"bin", "dev", "etc", "lib", "lib32", "lib64", "libx32", "proc", "sbin", "tmp", "usr"}
+VIEW = """#!/bin/sh
+ls -A /dev | tr '\\n' ' '; echo
+for link in fd stdin stdout stderr; do echo "$link -> $(readlink /dev/$link)"; done
+test -r /etc/passwd && echo "/etc readable"
+test "$HOME" = "$PWD" && echo "HOME is the working folder"
+echo "TMPDIR=$TMPDIR"
+ls -A /
+"""
+
+
+class Isolated(Folder):
+    @unittest.skipUnless(bubblewrap_starts(), "bubblewrap cannot start here")
+    def test_where_bubblewrap_starts_every_run_is_isolated(self):
+        # Else a fault in the sandbox's own command line would only make the checker fall
+        # back, unseen, to runs without isolation.
+        runs = sandbox.Sandbox()
+        self.addCleanup(runs.close)
+        self.assertTrue(runs.isolated, runs.note)
+        view = self.path("view")
+        with open(view, "w") as f:
+            f.write(VIEW)
+        os.chmod(view, 0o755)
+        ran = runners.run_process([view], b"", sandbox=runs)
+        self.assertEqual((ran.status, ran.stderr), (0, b""))
+        lines = ran.stdout.decode().splitlines()
+        # A working folder in /dev/shm is bound at its own path: /dev/shm then holds it alone.
+        shm = "shm " if sandbox.folder_base(runs.limits.file_size) == sandbox.MEMORY_FOLDER else ""
+        self.assertEqual(lines[:8], [
+            f"fd full null random {shm}stderr stdin stdout urandom zero ",
+            "fd -> /proc/self/fd", "stdin -> /proc/self/fd/0", "stdout -> /proc/self/fd/1",
+            "stderr -> /proc/self/fd/2", "/etc readable", "HOME is the working folder",
+            "TMPDIR=/tmp"])
+        self.assertLessEqual(set(lines[8:]), SYSTEM)
+        self.assertLessEqual({"dev", "etc", "proc", "tmp", "usr"}, set(lines[8:]))
+
+
 @unittest.skipUnless(ISOLATED, "bubblewrap cannot start here")
 class Isolation(Folder):
     def test_the_cases_are_out_of_reach_only_in_the_sandbox(self):
@@ -159,14 +210,46 @@ class Isolation(Folder):
                                            hostile("reads_cases"))
                     self.assertEqual(status, want, out)
 
+    def test_the_working_and_the_report_folder_are_out_of_reach(self):
+        # A wrapper's folder is bound for its run; the teacher's folders inside it are not.
+        peek = self.path("peek.sh")
+        with open(peek, "w") as f:
+            f.write('#!/bin/sh\ncat "$PEEK" 2>/dev/null || echo "out of reach"\n')
+        os.chmod(peek, 0o755)
+        for name in ("class", "reports"):
+            os.mkdir(self.path(name))
+            with open(self.path(name, "grades.csv"), "w") as f:
+                f.write("the teacher's\n")
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(self.path("class"))
+        table = [("class", []), ("reports", ["--output", self.path("reports", "new.csv")])]
+        for name, options in table:
+            with self.subTest(folder=name), \
+                    mock.patch.dict(os.environ, {"PEEK": self.path(name, "grades.csv")}):
+                status, out, _ = check("--sandbox", "--wrapper", peek, *options, "--cases",
+                                       EXERCISE, "--case", "greeting", "greeting",
+                                       learner("correct"))
+                self.assertEqual(status, 1)
+                if options:
+                    with open(options[1]) as f:
+                        out = f.read()
+                self.assertIn('actual:   "out of reach\\n"', out)
+
     def test_a_child_in_a_session_of_its_own_dies_with_the_run(self):
-        status, out, _ = check("--sandbox", "--cases", EXERCISE, "--case", "greeting",
-                               "greeting", hostile("setsid_child"))
-        self.assertEqual(status, 0, out)
-        time.sleep(0.2)
-        self.assertEqual(survivors(b"sleep\x001000.25"), [])
+        # In the sandbox by its PID namespace; without, by the run's cgroup, where there is one.
+        for mode in ["--sandbox"] + (["--no-sandbox"] if sandbox.cgroup_bases() else []):
+            with self.subTest(mode=mode):
+                # Sleepers an interrupted run of another test left are not this run's.
+                before = set(survivors(b"sleep\x001000.25"))
+                status, out, _ = check(mode, "--cases", EXERCISE, "--case", "greeting",
+                                       "greeting", hostile("setsid_child"))
+                self.assertEqual(status, 0, out)
+                time.sleep(0.2)
+                self.assertEqual(set(survivors(b"sleep\x001000.25")) - before, set())
 
     def test_the_report_names_the_sandbox_or_its_absence(self):
+        bounds = ("memory 512 MiB, 64 processes (a cgroup per run)" if sandbox.cgroup_bases()
+                  else "memory 512 MiB of data, processes per user (rlimits)")
         table = [("--sandbox", "sandbox: bubblewrap, no network, own PID namespace"),
                  ("--no-sandbox", "ran without isolation (the sandbox was turned off "
                                   "(--no-sandbox))")]
@@ -174,7 +257,7 @@ class Isolation(Folder):
             with self.subTest(mode=mode):
                 _, out, _ = check(mode, "--cases", EXERCISE, "--case", "greeting", "greeting",
                                   learner("correct"))
-                self.assertIn(line, out)
+                self.assertEqual(out.splitlines()[-1], f"{line}; {bounds}, files up to 64 MiB")
 
     def test_a_sandbox_that_cannot_start_falls_back_and_says_why(self):
         refusing = os.path.join(self.folder, "bwrap")
@@ -239,6 +322,19 @@ class WrapperPackage(Folder):
 
 
 class Limits(Folder):
+    def test_no_data_bound_for_a_build_with_address_sanitizer(self):
+        # Its shadow memory is terabytes of address space: RLIMIT_DATA would stop it at once.
+        runs = sandbox.Sandbox(isolate=False)
+        table = [("asan", b"\x7fELF...__asan_init...", False), ("plain", b"\x7fELF...", True)]
+        for name, data, bounded in table:
+            with self.subTest(name):
+                with open(self.path(name), "wb") as f:
+                    f.write(data)
+                argv = runs.limit_argv([self.path(name)], 5)
+                self.assertEqual(os.path.basename(argv[0]), "prlimit")
+                self.assertEqual(f"--data={sandbox.DEFAULT_MEMORY}" in argv, bounded)
+                self.assertIn("--cpu=5", argv)
+
     def test_memory_past_the_bound_ends_the_run(self):
         # By a cgroup of the run's own where one can be made, else by RLIMIT_DATA.
         for cgroups in ((True, False) if sandbox.cgroup_bases() else (False,)):
@@ -281,10 +377,23 @@ class Cgroups(unittest.TestCase):
                 runners.run_process(["true"], b"", sandbox=sandbox.Sandbox(isolate=False))
             finally:
                 os._exit(0)
-        os.waitpid(child, 0)
+        # Unreaped, the child still counts as running, so a checker starting meanwhile (a test
+        # run beside this one) keeps its groups.
+        wait_until_ended(child)
         self.assertNotEqual(self.groups_of(child), [])
+        os.waitpid(child, 0)
         sandbox.Sandbox(isolate=False)
         self.assertEqual(self.groups_of(child), [])
+
+    @unittest.skipUnless(ISOLATED, "bubblewrap cannot start here")
+    def test_runs_one_after_another_outnumbering_the_process_bound_all_start(self):
+        # Each run's group is reused by the next: what a run leaves charged to it (the init
+        # of its PID namespace, until the system reaps it) must not shut the next one out.
+        runs = sandbox.Sandbox(limits=sandbox.Limits(processes=4))
+        self.addCleanup(runs.close)
+        for number in range(12):
+            result = runners.run_process(["true"], b"", sandbox=runs)
+            self.assertEqual((number, result.status, result.stderr), (number, 0, b""))
 
     def test_a_checker_leaves_no_cgroup_behind(self):
         run = subprocess.Popen(CHECKER + ["--cases", EXERCISE, "greeting", learner("correct")],
@@ -293,6 +402,42 @@ class Cgroups(unittest.TestCase):
         self.assertEqual(run.returncode, 0, out)
         self.assertIn("(a cgroup per run)", out)
         self.assertEqual(self.groups_of(run.pid), [])
+
+
+class WorkingFolders(unittest.TestCase):
+    def test_made_in_memory_only_where_it_holds_every_core_writing_its_largest_file(self):
+        cores, size = 4, 64 * sandbox.MIB
+        table = [  # TMPDIR, the mount's kind, its free bytes, where the folders go
+            ("", "tmpfs", cores * size, sandbox.MEMORY_FOLDER),
+            ("", "tmpfs", cores * size - 1, None),
+            ("", "ext4", cores * size, None),
+            ("", None, cores * size, None),
+            ("/var/tmp", "tmpfs", cores * size, None),
+        ]
+        for tmpdir, kind, free, want in table:
+            room = os.statvfs_result((4096, 4096, 0, 0, free // 4096, 0, 0, 0, 0, 255))
+            with self.subTest(tmpdir=tmpdir, kind=kind, free=free), \
+                    mock.patch.dict(os.environ, {"TMPDIR": tmpdir}), \
+                    mock.patch.object(sandbox, "mount_kind", lambda path: kind), \
+                    mock.patch.object(os, "statvfs", lambda path: room), \
+                    mock.patch.object(os, "cpu_count", lambda: cores), \
+                    mock.patch.object(os, "access", lambda path, mode: True):
+                self.assertEqual(sandbox.folder_base(size), want)
+
+    def test_a_run_starts_in_an_empty_folder_of_its_own_that_goes_after_it(self):
+        for mode in MODES:
+            with self.subTest(mode=mode):
+                runs = sandbox.Sandbox(isolate=mode == "--sandbox")
+                self.addCleanup(runs.close)
+                # ls -A lists nothing in an empty folder: the one line is the folder's.
+                script = 'ls -A; echo "in $PWD"; touch left_behind'
+                first, second = (runners.run_process(["/bin/sh", "-c", script], b"",
+                                                     sandbox=runs).stdout.decode()
+                                 for _ in range(2))
+                for shown in (first, second):
+                    self.assertRegex(shown, r"\Ain /\S+\n\Z")
+                    self.assertFalse(os.path.exists(shown[3:-1]), shown)
+                self.assertNotEqual(first, second)
 
 
 class StdoutTarget(Folder):

@@ -9,7 +9,11 @@ let checker = null;
 onmessage = async ({ data: { id, call, args = [] } }) => {
   try {
     if (!CALLS.has(call)) throw new Error(`no call ${JSON.stringify(call)}: ${[...CALLS].join(", ")}`);
-    checker ??= loadChecker();
+    // A start that failed (a file that did not come) is tried again with the next call.
+    checker ??= loadChecker().catch((error) => {
+      checker = null;
+      throw error;
+    });
     postMessage({ id, value: await (await checker)[call](...args) });
   } catch (error) {
     postMessage({ id, error: String(error?.message ?? error) });

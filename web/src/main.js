@@ -9,6 +9,7 @@ import { parseFragment } from "./replay.js";
 import { wireControls } from "./controls.js";
 import { SourcePanel } from "./source.js";
 import { download } from "./editor.js";
+import { CheckPanel } from "./check_panel.js";
 
 const DEFAULT_PROGRAM = "dlistmenu";
 const status = document.querySelector("#status");
@@ -292,5 +293,35 @@ document.querySelector("#download-source").addEventListener("click", () => {
   if (file) download(file.path, file.text ?? "");
 });
 const updateControls = wireControls({ current: () => session, term, view, onStep: (picture) => sources.mark(picture?.call) });
+
+// Prüfen: the shown program's cases run on the module the page would run, the learner's build
+// once there is one. Not in the one-file page, which carries no Python.
+const checkPanel = new CheckPanel(document.querySelector("#check-panel"));
+const checkButton = document.querySelector("#check");
+async function checkShown() {
+  const program = programNamed(chooser.current);
+  if (!program) {
+    checkPanel.say("Prüfen braucht ein Programm: Wähle oben eines.", "failed");
+    throw new Error("no program shown");
+  }
+  checkButton.disabled = true;
+  try {
+    const module = await (window.lernprogramme.currentModule?.(program.name) ?? moduleOf(program.module));
+    return await checkPanel.check(program, module);
+  } finally {
+    checkButton.disabled = false;
+  }
+}
+if (!globalThis.lernprogrammeFiles) {
+  checkPanel.element.hidden = false;
+  checkButton.addEventListener("click", () => checkShown().catch(() => {}));
+  window.lernprogramme.check = checkShown;
+}
+
+// A second visit takes the site from the browser's cache (sw.js); a page opened from a file or
+// a blob: URL has no service worker.
+if (!globalThis.lernprogrammeFiles && "serviceWorker" in navigator && /^https?:$/.test(location.protocol)) {
+  navigator.serviceWorker.register(new URL("../sw.js", import.meta.url)).catch(() => {});
+}
 
 start(location.hash);

@@ -37,8 +37,9 @@ export function sitePrograms(site = siteFolder()) {
   return JSON.parse(readFileSync(join(site, "programs.json"), "utf8"));
 }
 
-/** Serves `folder` on a free port of 127.0.0.1; resolves to { url, close }. */
+/** Serves `folder` on a free port of 127.0.0.1; resolves to { url, close, sent }, `sent()` the bytes served so far. */
 export function serve(folder) {
+  let sent = 0;
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
     let file = normalize(join(folder, path));
@@ -48,12 +49,16 @@ export function serve(folder) {
       return;
     }
     response.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" });
-    createReadStream(file).pipe(response);
+    createReadStream(file)
+      .on("data", (chunk) => {
+        sent += chunk.length;
+      })
+      .pipe(response);
   });
   return new Promise((done) => {
     server.listen(0, "127.0.0.1", () => {
       const { port } = server.address();
-      done({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((closed) => server.close(closed)) });
+      done({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((closed) => server.close(closed)), sent: () => sent });
     });
   });
 }
@@ -103,6 +108,7 @@ export async function start() {
   return {
     site,
     url: server.url,
+    served: server.sent,
     browser: chrome.browser,
     async close() {
       await chrome.close();

@@ -149,6 +149,9 @@ test("typing while the program loads over a slow connection is shown, kept and p
 
   const page = await env.browser.newPage();
   const { errors } = await watch(page);
+  // The slow connection is the network's: the service worker's cache, which the pages before
+  // filled, would answer at once.
+  await page.setBypassServiceWorker(true);
   const cdp = await page.createCDPSession();
   await cdp.send("Network.enable");
   await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });

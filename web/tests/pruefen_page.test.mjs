@@ -1,0 +1,150 @@
+// Prüfen in the page as a learner uses it, in one page since Pyodide takes seconds to start:
+// the button on the shown dlistmenu gives the verdicts lernprogramme-check gives the web
+// build's own program, a build with a learner's mistake fails the backward listing with its
+// first differing line and hint, as the command line says it, and a reload takes the page and
+// Pyodide from the service worker's cache: under 1 MB from the network.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { test } from "node:test";
+import { closeClean, openProgram, settled, withBrowser } from "./harness.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const bin = process.env.LERNPROGRAMME_BIN;
+const env = withBrowser();
+
+/** The web build's golden host, through which the checker runs a .wasm. */
+const HOST = [process.execPath, "--no-warnings", join(here, "../host/run.mjs")];
+
+/** dlistmenu's picture program built by the page's compiler from List.cpp with `from` replaced by `to`. */
+async function learnerBuild(site, from, to) {
+  const { LearnerCompiler } = await import(pathToFileURL(join(site, "learner/compile.js")).href);
+  const { runLLVM } = await import(pathToFileURL(join(here, "../node_modules/@yowasp/clang/gen/bundle.js")).href);
+  const compiler = new LearnerCompiler({
+    runLLVM: (args, tree, options) => runLLVM(args, tree, { ...options, fetchProgress: () => {} }),
+    load: async (path) => new Uint8Array(readFileSync(join(site, "learner", path))),
+  });
+  const original = await compiler.original("dlistmenu", "dlistmenu/List.cpp");
+  assert.ok(original.includes(from), `List.cpp has no ${JSON.stringify(from)}`);
+  const build = await compiler.build("dlistmenu", { "dlistmenu/List.cpp": original.replace(from, to) });
+  assert.ok(build.ok, build.diagnostics);
+  return build.wasm;
+}
+
+/** lernprogramme-check's JSON report on `wasm` (a picture program with `pictureArgs`) for `cases`. */
+function nativeReport(wasm, cases, pictureArgs = []) {
+  const words = [...HOST, ...pictureArgs].map((word) => `--wrapper=${word}`);
+  const names = cases.flatMap((name) => ["--case", name]);
+  const run = spawnSync(join(bin, "lernprogramme-check"), ["--format", "json", ...words, ...names, "dlistmenu", wasm], { encoding: "utf8" });
+  assert.ok(run.stdout, run.stderr);
+  return JSON.parse(run.stdout).executables[0];
+}
+
+/**
+ * What both checkers must agree on for each check: its name, verdict, count and failures; of a
+ * crash's standard error only where it differs, since each host words the trap its own way.
+ */
+const verdicts = (report) =>
+  report.checks.map(({ name, passed, counted, failures }) => ({
+    name,
+    passed,
+    counted,
+    failures: failures.map(({ actual, message, ...failure }) =>
+      failure.what === "standard error" && /RuntimeError/.test(actual) ? failure : { actual, message, ...failure },
+    ),
+  }));
+
+/** Clicks Prüfen and waits for its verdict; the status line's text and state, the report's text. */
+async function clickCheck(page) {
+  await page.click("#check");
+  await page.waitForFunction(() => ["passed", "failed"].includes(document.querySelector("#check-status").dataset.state), { timeout: 120000 });
+  return page.evaluate(() => ({
+    status: document.querySelector("#check-status").textContent,
+    state: document.querySelector("#check-status").dataset.state,
+    summary: document.querySelector("#check-summary").textContent,
+    report: document.querySelector("#check-report").textContent,
+    focusable: document.querySelector("#check-report").tabIndex === 0,
+  }));
+}
+
+test("Prüfen: the original passes what the checker passes, a mistake fails with its line, a second visit is cached", async () => {
+  const work = mkdtempSync(join(tmpdir(), "lernprogramme-pruefen-"));
+  try {
+    // Built while the page checks the original: both take seconds.
+    const building = learnerBuild(env.site, "head->prev = elem;", "");
+    const opened = await openProgram(env, "dlistmenu");
+    const { page } = opened;
+    // Taken into the cache from here on: the service worker controls the page.
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+
+    const shown = await clickCheck(page);
+    const report = await page.evaluate(() => window.lernprogramme.check());
+    const names = report.json.executables[0].checks.map((check) => check.name);
+    assert.deepEqual(report.leftOut.map((item) => item.name), ["terminal"]);
+    const native = nativeReport(join(bin, "dlistmenu.wasm"), names);
+    assert.equal(native.total, report.total);
+    assert.equal(report.passed, report.total);
+    assert.deepEqual(verdicts(report.json.executables[0]), verdicts(native));
+    assert.equal(shown.state, "passed");
+    assert.match(shown.status, new RegExp(`^dlistmenu: ${report.total} von ${report.total} gezählten Fällen bestanden`));
+    assert.match(shown.summary, /Hier nicht geprüft: terminal\. Ein Terminal-Fall braucht ein echtes Terminal/);
+    assert.equal(shown.report, report.text);
+    assert.ok(shown.focusable, "the report scrolls by keyboard");
+
+    const wrong = await building;
+    const wrongFile = join(work, "dlistmenu_pictures.wasm");
+    writeFileSync(wrongFile, wrong);
+    // The learner's build, as the editor hands it to Prüfen.
+    await page.evaluate((base64) => {
+      const bytes = Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
+      window.lernprogramme.currentModule = () => WebAssembly.compile(bytes);
+    }, Buffer.from(wrong).toString("base64"));
+    const failed = await clickCheck(page);
+    const wrongReport = await page.evaluate(() => window.lernprogramme.check());
+    const wrongNative = nativeReport(wrongFile, names, ["--fd3", "/dev/null", "--arg", "0"]);
+    assert.deepEqual(verdicts(wrongReport.json.executables[0]), verdicts(wrongNative));
+    assert.ok(wrongReport.passed < wrongReport.total);
+    assert.equal(failed.state, "failed");
+    assert.equal(failed.report, wrongReport.text);
+    // The backward listing stops at the record whose prev enqueuehead left null: the line
+    // where it differs first; a remove through that null stops the run, with the hint.
+    assert.match(failed.report, /^FAIL fill_answers: .*\n +standard output differs at line \d+ .*\n +expected: "Volker Falkenberg, MatNr\. 23456 .*\n +actual: +"\\n"/m);
+    assert.match(failed.report, /^FAIL remove_middle: .*\n +exit status 1, expected 0\n +hint: /m);
+    assert.match(failed.status, /^dlistmenu: \d+ von \d+ gezählten Fällen bestanden\.$/);
+
+    // On a phone's width the report's long lines scroll inside it, not the page (its width
+    // only: a mobile viewport would load the page anew).
+    await page.setViewport({ width: 390, height: 844 });
+    const phone = await page.evaluate(() => {
+      const report = document.querySelector("#check-report");
+      const button = document.querySelector("#check").getBoundingClientRect();
+      return { page: document.documentElement.scrollWidth, scrolls: report.scrollWidth > report.clientWidth, button: button.right <= innerWidth };
+    });
+    assert.deepEqual(phone, { page: 390, scrolls: true, button: true });
+
+    // Everything the first visit fetched is in the cache before the second.
+    await page.waitForFunction(
+      async () => {
+        // Pyodide is fetched by Prüfen's worker, whose requests the page's timings do not list.
+        const pyodide = ["pyodide.asm.wasm", "python_stdlib.zip"].map((name) => new URL(`vendor/pyodide/${name}`, location.href).href);
+        const own = performance.getEntriesByType("resource").map((entry) => entry.name).filter((url) => url.startsWith(location.origin));
+        const hits = await Promise.all([...pyodide, ...own].map((url) => caches.match(url)));
+        return hits.every(Boolean);
+      },
+      { timeout: 60000, polling: 200 },
+    );
+    const before = env.served();
+    await page.reload();
+    await settled(page);
+    const again = await clickCheck(page);
+    const downloaded = env.served() - before;
+    assert.equal(again.report, shown.report);
+    assert.ok(downloaded < 1024 * 1024, `a second visit downloaded ${downloaded} bytes`);
+    await closeClean(env, opened);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
