@@ -6,16 +6,35 @@ include("${CMAKE_CURRENT_LIST_DIR}/InstallProgram.cmake")
 # documents), but no test; the release preset builds it alone.
 add_custom_target(programs)
 
-# add_program(<name> <sources>... TITLE <title> READ_FIRST <files>... [PICTURES]): one
+# folder_files(<program> <keyword> <variable> <files>...): <files>, each a file of the calling
+# folder, as paths from the root; the site copies them under those paths.
+function(folder_files program keyword variable)
+  set(paths)
+  foreach(file IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE
+               OUTPUT_VARIABLE absolute)
+    cmake_path(IS_PREFIX CMAKE_CURRENT_SOURCE_DIR "${absolute}" NORMALIZE inside)
+    if(NOT inside OR NOT EXISTS "${absolute}" OR IS_DIRECTORY "${absolute}")
+      message(FATAL_ERROR "add_program(${program}): ${keyword} ${file} is no file of its folder")
+    endif()
+    file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${absolute}")
+    list(APPEND paths "${path}")
+  endforeach()
+  set(${variable} ${paths} PARENT_SCOPE)
+endfunction()
+
+# add_program(<name> <sources>... TITLE <title> READ_FIRST <files>... [EDITABLE <files>...]
+# [PICTURES]): one
 # deliverable, placed in <build>/bin and installed to bin/ with its manual pages (see
 # install_program). The programs are named here and nowhere else: write_program_lists() hands
 # the list to the scripts outside CMake, and the web build's programs.json (add_site_programs)
 # gives the page each one's TITLE (German, as the page shows it), the READ_FIRST files (paths
 # from the program's folder: the sources the README names to read first), whether it draws its
-# container (PICTURES: pictures/ builds its <name>_pictures), and its about.de.txt, a short
-# German text beside the CMakeLists.txt on what it shows and what to try.
+# container (PICTURES: pictures/ builds its <name>_pictures), the EDITABLE files a learner may
+# change and compile in the page (web/learner), and its about.de.txt, a short German text
+# beside the CMakeLists.txt on what it shows and what to try.
 function(add_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "PICTURES" "TITLE" "READ_FIRST")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PICTURES" "TITLE" "READ_FIRST;EDITABLE")
   if(NOT arg_TITLE OR NOT arg_READ_FIRST)
     message(FATAL_ERROR "add_program(${name}): TITLE and READ_FIRST name it on the web page")
   endif()
@@ -23,18 +42,8 @@ function(add_program name)
   if(NOT EXISTS "${about}")
     message(FATAL_ERROR "add_program(${name}): ${about} is missing: what the program shows")
   endif()
-  set(read_first)
-  foreach(file IN LISTS arg_READ_FIRST)
-    # Only the folder's own files: the site copies them under their path from the root.
-    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE
-               OUTPUT_VARIABLE absolute)
-    cmake_path(IS_PREFIX CMAKE_CURRENT_SOURCE_DIR "${absolute}" NORMALIZE inside)
-    if(NOT inside OR NOT EXISTS "${absolute}" OR IS_DIRECTORY "${absolute}")
-      message(FATAL_ERROR "add_program(${name}): READ_FIRST ${file} is no file of its folder")
-    endif()
-    file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${absolute}")
-    list(APPEND read_first "${path}")
-  endforeach()
+  folder_files(${name} READ_FIRST read_first ${arg_READ_FIRST})
+  folder_files(${name} EDITABLE editable ${arg_EDITABLE})
   add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE project_options)
   set_target_properties(
@@ -43,6 +52,7 @@ function(add_program name)
                PROGRAM_TITLE "${arg_TITLE}"
                PROGRAM_PICTURES ${arg_PICTURES}
                PROGRAM_READ_FIRST "${read_first}"
+               PROGRAM_EDITABLE "${editable}"
                PROGRAM_ABOUT "${about}")
   install_program(${name})
   add_dependencies(programs ${name})

@@ -25,6 +25,17 @@ function(json_string text variable)
   set(${variable} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
+# as_json_array(<variable> <items>...): the items as a JSON array of strings.
+function(as_json_array variable)
+  set(items)
+  foreach(item IN LISTS ARGN)
+    json_string("${item}" item)
+    list(APPEND items "${item}")
+  endforeach()
+  list(JOIN items ", " items)
+  set(${variable} "[${items}]" PARENT_SCOPE)
+endfunction()
+
 # add_site_programs(): the target web_programs, part of ALL, which copies the .wasm the page
 # runs of each program to <build>/site/programs/ (<program>_pictures.wasm where the program
 # draws pictures, else <program>.wasm; the plain twin of a picture program stays in bin/ for
@@ -65,17 +76,18 @@ function(add_site_programs)
         message(FATAL_ERROR "${program} draws pictures, but pictures/ builds no ${module}")
       endif()
     endif()
-    set(sources)
-    foreach(path IN LISTS read_first)
+    get_target_property(editable ${program} PROGRAM_EDITABLE)
+    set(shown ${read_first} ${editable})
+    list(REMOVE_DUPLICATES shown)
+    foreach(path IN LISTS shown)
       set(copy "${PROJECT_BINARY_DIR}/site/src/${path}")
       add_custom_command(OUTPUT "${copy}"
                          COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/${path}" "${copy}"
                          DEPENDS "${PROJECT_SOURCE_DIR}/${path}" VERBATIM)
       list(APPEND copies "${copy}")
-      json_string("${path}" path)
-      list(APPEND sources "${path}")
     endforeach()
-    list(JOIN sources ", " sources)
+    as_json_array(sources ${read_first})
+    as_json_array(editable ${editable})
     file(READ "${about_file}" about)
     string(STRIP "${about}" about)
     json_string("${program}" name)
@@ -88,7 +100,7 @@ function(add_site_programs)
     endif()
     string(APPEND json "${separator}{\"name\": ${name},\n  \"title\": ${title},\n  "
            "\"module\": ${module},\n  \"pictures\": ${pictures},\n  "
-           "\"sources\": [${sources}],\n  \"about\": ${about}}")
+           "\"sources\": ${sources},\n  \"editable\": ${editable},\n  \"about\": ${about}}")
     set(separator ",\n ")
   endforeach()
   # Written where it changed only, so that what depends on it is not rebuilt for nothing.

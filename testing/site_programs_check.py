@@ -18,7 +18,7 @@ import sys
 
 import buildlists
 
-FIELDS = {"name", "title", "module", "pictures", "sources", "about"}
+FIELDS = {"name", "title", "module", "pictures", "sources", "editable", "about"}
 
 
 def problems(build, source):
@@ -44,7 +44,7 @@ def problems(build, source):
             found.append(f"{name}: no programs/{entry['module']}.wasm in the site")
         if not entry["sources"]:
             found.append(f"{name}: no sources to read first")
-        for path in entry["sources"]:
+        for path in entry["sources"] + entry["editable"]:
             if os.path.isabs(path) or ".." in path.split("/"):
                 found.append(f"{name}: source {path!r} is not a path inside the tree")
                 continue

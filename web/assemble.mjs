@@ -37,7 +37,7 @@ const vendored = [
   { name: "@viz-js/viz", folder: "viz", files: ["dist/viz.js"], licences: [] },
   // CodeMirror reaches the site bundled by vendor-build.mjs; here only the licences of what
   // the bundle holds.
-  ...["@codemirror/state", "@codemirror/view", "@codemirror/language", "@codemirror/lang-cpp", "@lezer/common", "@lezer/highlight", "@lezer/lr", "@lezer/cpp", "style-mod", "w3c-keyname", "crelt", "@marijn/find-cluster-break"].map(
+  ...["@codemirror/state", "@codemirror/view", "@codemirror/language", "@codemirror/lang-cpp", "@codemirror/lint", "@codemirror/commands", "@lezer/common", "@lezer/highlight", "@lezer/lr", "@lezer/cpp", "style-mod", "w3c-keyname", "crelt", "@marijn/find-cluster-break"].map(
     (name) => ({ name, folder: name.replace(/^@/, "").replace("/", "-"), files: [], licences: ["LICENSE"] }),
   ),
   // Pyodide, which runs the checker's Python for "Prüfen" (pruefen/pruefen.js): its runtime as

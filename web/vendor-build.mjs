@@ -13,10 +13,12 @@ const here = dirname(fileURLToPath(import.meta.url));
 /** What source.js imports; the bundle exports nothing else. */
 const ENTRY = `
 export { EditorState, RangeSetBuilder, StateEffect, StateField } from "@codemirror/state";
-export { Decoration, EditorView, lineNumbers } from "@codemirror/view";
+export { Decoration, EditorView, keymap, lineNumbers } from "@codemirror/view";
 export { HighlightStyle, syntaxHighlighting } from "@codemirror/language";
 export { tags } from "@lezer/highlight";
 export { cpp } from "@codemirror/lang-cpp";
+export { lintGutter, setDiagnostics } from "@codemirror/lint";
+export { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 `;
 
 async function main([out, modules = join(here, "node_modules")]) {

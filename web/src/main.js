@@ -8,6 +8,7 @@ import { forgetSession, loadSession, saveNow, saveSession } from "./saved.js";
 import { parseFragment } from "./replay.js";
 import { wireControls } from "./controls.js";
 import { SourcePanel } from "./source.js";
+import { download } from "./editor.js";
 import { CheckPanel } from "./check_panel.js";
 
 const DEFAULT_PROGRAM = "dlistmenu";
@@ -42,6 +43,10 @@ window.lernprogramme = {
   get sources() {
     return sources;
   },
+  source: (path) => sources.source(path),
+  setSource: (path, text) => sources.setSource(path, text),
+  build: () => build(),
+  currentModule: (name) => currentModule(name),
 };
 
 /** A file of the site; the self-contained page hands in its embedded files as blob: URLs. */
@@ -94,12 +99,41 @@ function moduleOf(name) {
   return modules.get(name);
 }
 
+// The learner's builds, per program: { module, wasm, edits, active (it is the one that runs) }.
+const learner = new Map();
+/** A learner's run that takes longer or writes more than this is stopped: theirs may loop for ever. */
+const LEARNER_TIME_LIMIT_MS = 5000;
+const LEARNER_OUTPUT_LIMIT = 256000;
+
+/** The learner's latest build of program `name` if its files differ from ours, else ours. */
+function currentModule(name) {
+  const own = learner.get(name);
+  if (own && Object.keys(own.edits).length > 0) return own.module;
+  return moduleOf(programNamed(name).module);
+}
+
 let worker = null;
 let starts = 0;
 
 function newWorker() {
   worker?.terminate();
   worker = globalThis.lernprogrammeNewWorker?.() ?? new Worker(fileUrl("src/runner.js"), { type: "module" });
+}
+
+/** Ends the session on show; false when a later start came meanwhile (`started` is not the last). */
+async function closeSession(started) {
+  // A run under way cannot be interrupted inside the worker; a new worker replaces it.
+  if (!worker || session?.busy || session?.workerGone) newWorker();
+  const old = session;
+  if (old && !old.own) saveNow(old);
+  const closed = old?.close();
+  session = null;
+  // What the old program wrote may still wait in the terminal's queue; it goes before the reset.
+  await closed;
+  await new Promise((done) => term.write("", done));
+  if (started !== starts) return false;
+  term.reset();
+  return true;
 }
 
 /**
@@ -114,17 +148,7 @@ async function start(fragment, { fresh = false } = {}) {
   // Where the focus was when the learner chose: it moves on from there, not from elsewhere.
   const choseFrom = chosen ? document.activeElement : null;
   chosen = false;
-  // A run under way cannot be interrupted inside the worker; a new worker replaces it.
-  if (!worker || session?.busy || session?.workerGone) newWorker();
-  const old = session;
-  if (old) saveNow(old);
-  const closed = old?.close();
-  session = null;
-  // What the old program wrote may still wait in the terminal's queue; it goes before the reset.
-  await closed;
-  await new Promise((done) => term.write("", done));
-  if (started !== starts) return;
-  term.reset();
+  if (!(await closeSession(started))) return;
   if (!program) {
     view.clear(false);
     chooser.select(null);
@@ -137,20 +161,23 @@ async function start(fragment, { fresh = false } = {}) {
   }
   chooser.select(program.name);
   view.clear(program.pictures);
-  if (fresh || replay) forgetSession(program.name);
+  // The learner's build runs afresh each time; only ours is kept over a reload.
+  const own = learner.get(program.name)?.active ? learner.get(program.name) : null;
+  if (fresh || replay || own) forgetSession(program.name);
   // Once replayed, the session is kept as any other: a reload brings it back, not the link.
   if (replay) history.replaceState(null, "", `#${encodeURIComponent(program.name)}`);
   session = new ProgramSession({
     program,
-    module: moduleOf(program.module),
+    module: own ? own.module : moduleOf(program.module),
     worker,
     term,
     view,
     status,
-    saved: fresh || replay ? null : loadSession(program.name),
+    saved: fresh || replay || own ? null : loadSession(program.name),
     replay,
+    own: own && { timeLimitMs: LEARNER_TIME_LIMIT_MS, outputLimit: LEARNER_OUTPUT_LIMIT, explain: (fault) => builder.explain(fault, own.wasm) },
     onChange: (changed) => {
-      saveSession(changed);
+      if (!own) saveSession(changed);
       updateControls(changed);
       if (view.index === view.pictures.length - 1) sources.mark(view.pictures[view.index]?.call);
     },
@@ -161,7 +188,9 @@ async function start(fragment, { fresh = false } = {}) {
     session.type(keys);
   }
   // The code beside the run waits for the program's first prompt: it is not what one waits for.
-  sources.show(program, session.started);
+  // The learner's files stay as they are, markers and all, while their own build runs.
+  if (!own || sources.program !== program) sources.show(program, session.started);
+  showEditorControls(program);
   const focused = document.activeElement;
   if (focused === document.body || (choseFrom && focused === choseFrom)) term.focus();
 }
@@ -172,7 +201,97 @@ document.querySelector("#restart").addEventListener("click", () => {
   start(chooser.current, { fresh: true });
 });
 window.addEventListener("pagehide", () => session && saveNow(session));
-const sources = new SourcePanel(document.querySelector("#source-panel"), fileUrl);
+const sources = new SourcePanel(document.querySelector("#source-panel"), fileUrl, {
+  onEdit: () => showEditorControls(sources.program),
+});
+
+// The editor's controls: shown for a program with files to edit; the compiler is loaded with
+// the first build (build.js), never before.
+const editorControls = document.querySelector("#editor-controls");
+const buildButton = document.querySelector("#build");
+const originalButton = document.querySelector("#original");
+const buildStatus = document.querySelector("#build-status");
+let builder = null;
+
+function showEditorControls(program) {
+  // The one-file page carries no compiler.
+  editorControls.hidden = !program?.editable?.length || Boolean(globalThis.lernprogrammeFiles);
+  originalButton.disabled = !program || !learner.get(program.name)?.active;
+}
+
+/** Compiles the learner's files of the program on show and starts the build; {ok, diagnostics}. */
+async function build() {
+  const program = sources.program ?? programNamed(chooser.current);
+  if (!program?.editable?.length) return { ok: false, diagnostics: "" };
+  buildButton.disabled = true;
+  const setProgress = (text) => (buildStatus.textContent = text);
+  try {
+    builder ??= new (await import("./build.js")).Builder(fileUrl("src/build_worker.js"), setProgress);
+    const edits = sources.edits();
+    let result;
+    try {
+      result = await builder.build(program.name, edits);
+    } catch (error) {
+      setProgress(`Das Übersetzen ging nicht: ${error.message}`);
+      return { ok: false, diagnostics: "" };
+    }
+    sources.lint(result.records);
+    // What the benchmark reads: compile.js's own times of the build.
+    const answer = { ok: result.ok, diagnostics: result.diagnostics, milliseconds: result.milliseconds, compileMs: result.compileMs, linkMs: result.linkMs };
+    const seconds = (result.milliseconds / 1000).toLocaleString("de-DE", { maximumFractionDigits: 1 });
+    if (!result.ok) {
+      const errors = result.records.filter((record) => record.severity === "error").length;
+      learner.delete(program.name);
+      await showFailure(result.diagnostics);
+      setProgress(`Übersetzen fehlgeschlagen (${errors} ${errors === 1 ? "Fehler" : "Fehler"}): die Meldungen stehen im Terminal, die Stellen sind im Editor markiert.`);
+      showEditorControls(program);
+      return answer;
+    }
+    const wasm = result.wasm;
+    learner.set(program.name, { module: WebAssembly.compile(wasm), wasm, edits, active: true });
+    const warnings = result.records.filter((record) => record.severity === "warning").length;
+    setProgress(
+      `Dein eigenes Programm, übersetzt in ${seconds} s${warnings ? ` mit ${warnings} Warnung${warnings === 1 ? "" : "en"} (im Editor markiert)` : ""}, läuft im Terminal. „Original“ startet wieder unseres.`,
+    );
+    chosen = true;
+    await start(program.name, { fresh: true });
+    return answer;
+  } finally {
+    buildButton.disabled = false;
+  }
+}
+
+/** The compiler's messages in the terminal, in its colours, in place of the session. */
+async function showFailure(diagnostics) {
+  const started = ++starts;
+  if (!(await closeSession(started))) return;
+  term.write(diagnostics.replace(/\r?\n/g, "\r\n"));
+  status.textContent = "Dein Programm ließ sich nicht übersetzen: die Meldungen des Compilers stehen oben.";
+  status.dataset.state = "crashed";
+  updateControls(null);
+}
+
+buildButton.addEventListener("click", () => build());
+originalButton.addEventListener("click", () => {
+  const own = learner.get(sources.program?.name);
+  if (own) own.active = false;
+  buildStatus.textContent = "Unser Programm läuft wieder; deine Dateien bleiben, wie sie sind.";
+  chosen = true;
+  start(sources.program.name, { fresh: true });
+});
+document.querySelector("#reset-sources").addEventListener("click", () => {
+  const program = sources.program;
+  if (!program) return;
+  sources.reset();
+  learner.delete(program.name);
+  buildStatus.textContent = "Die Dateien sind wieder die ursprünglichen; unser Programm läuft.";
+  chosen = true;
+  start(program.name, { fresh: true });
+});
+document.querySelector("#download-source").addEventListener("click", () => {
+  const file = sources.files[sources.current];
+  if (file) download(file.path, file.text ?? "");
+});
 const updateControls = wireControls({ current: () => session, term, view, onStep: (picture) => sources.mark(picture?.call) });
 
 // Prüfen: the shown program's cases run on the module the page would run, the learner's build

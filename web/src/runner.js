@@ -115,11 +115,19 @@ function picturesIn(chunks) {
     .map((line) => JSON.parse(line));
 }
 
-/** Runs `module` once; returns how the run ended and the pictures it wrote. */
+/** Thrown out of a write once a run wrote more than it may: it ends the run there. */
+class TooMuchOutput extends Error {}
+
+/**
+ * Runs `module` once; returns how the run ended and the pictures it wrote. With `outputLimit`
+ * a run that writes more bytes than that beyond what the previous run wrote is stopped (state
+ * "crashed", bound "output"): a learner's loop that prints for ever would fill the page.
+ */
 function runOnce(message) {
-  const { program, input, complete, picturesHeld } = message;
+  const { program, input, complete, picturesHeld, outputLimit = null } = message;
   const pictures = picturesHeld !== null;
   const chunks = [];
+  let over = false;
   output.reset();
   const end = runWasi(shim, module, {
     args: pictures ? [program, String(picturesHeld)] : [program],
@@ -128,13 +136,20 @@ function runOnce(message) {
     pictures,
     write(fd, bytes) {
       if (fd === 3) chunks.push(bytes.slice());
-      else stream.push(output.write(bytes));
+      else {
+        if (outputLimit !== null && output.length + bytes.length - output.previous.length > outputLimit) {
+          over = true;
+          throw new TooMuchOutput();
+        }
+        stream.push(output.write(bytes));
+      }
       return shim.wasi.ERRNO_SUCCESS;
     },
   });
   stream.flush();
   output.finish();
-  return { ...end, diverged: output.diverged, pictures: picturesIn(chunks).filter((p) => p.step >= picturesHeld) };
+  const bound = over ? { bound: "output" } : {};
+  return { ...end, ...bound, diverged: output.diverged, pictures: picturesIn(chunks).filter((p) => p.step >= picturesHeld) };
 }
 
 /** Each picture with its DOT rendered to SVG, or with the errors that stopped Graphviz. */

@@ -18,10 +18,16 @@ export function piecesOf(text) {
  * `module` is a promise: keys typed while it loads are shown and kept, and are written again
  * after the prompts that ask for them once the program runs. `replay` ({ input, end }) is a
  * session to type in that way; `saved` one to bring back as it was left (see saved.js).
+ *
+ * `own` ({ timeLimitMs, outputLimit, explain(fault) }) runs a learner's own build: the status
+ * line says so, a run that takes longer than timeLimitMs is stopped (it cannot be interrupted
+ * inside the worker, so the worker goes), as is one whose step writes more than outputLimit bytes,
+ * and a trap is told in the words explain({message, stack}) resolves to.
  */
 export class ProgramSession {
-  constructor({ program, module, worker, term, view, status, saved = null, replay = null, onChange = () => {} }) {
+  constructor({ program, module, worker, term, view, status, saved = null, replay = null, own = null, onChange = () => {} }) {
     this.id = ++sessions;
+    this.own = own;
     this.program = program;
     this.worker = worker;
     this.term = term;
@@ -74,6 +80,7 @@ export class ProgramSession {
   /** The status line is a live region: it is written when it changes, not after every Enter. */
   setStatus(text, state) {
     if (state !== "loading" && state !== "running") this.startedNow();
+    if (this.own) text = `Dein eigenes Programm: ${text}`;
     if (this.status.textContent !== text) this.status.textContent = text;
     this.status.dataset.state = state;
     this.statusText = { text, state };
@@ -204,6 +211,7 @@ export class ProgramSession {
     // session's rerun need them.
     this.current = { from: this.markFrom ?? { row: 0 }, input: this.typed };
     this.markFrom = undefined;
+    if (this.own) this.bound = setTimeout(() => this.timedOut(), this.own.timeLimitMs);
     this.announce("run");
     this.worker.postMessage({
       type: "run",
@@ -214,12 +222,40 @@ export class ProgramSession {
       input: encoder.encode(this.typed),
       complete: this.complete,
       picturesHeld: this.program.pictures ? this.pictureCount : null,
+      outputLimit: this.own?.outputLimit ?? null,
     });
     this.sentModule = true;
   }
 
+  /** A learner's run went on past its bound: an endless loop, most likely. */
+  timedOut() {
+    if (this.closed || this.ended || !this.running) return;
+    this.worker.terminate();
+    this.workerGone = true;
+    this.running = false;
+    this.again = false;
+    this.ended = true;
+    this.feed = [];
+    this.editor.close();
+    const seconds = (this.own.timeLimitMs / 1000).toLocaleString("de-DE");
+    this.stopped(`Das Programm wurde nach ${seconds} s angehalten: Es lief zu lange (eine Schleife, die nie endet?).`);
+  }
+
+  /** A learner's program was stopped for `text`: in red in the terminal, and in the status line. */
+  stopped(text) {
+    this.editor.write(`\r\n\x1b[1;31m${text}\x1b[0m\r\n`);
+    this.setStatus(text, "crashed");
+  }
+
+  /** A learner's program trapped: the terminal and the status line name what and where. */
+  async explain(fault) {
+    const text = await this.own.explain(fault);
+    if (!this.closed) this.stopped(text);
+  }
+
   /** Ends the session: nothing it still receives reaches the terminal. */
   close() {
+    clearTimeout(this.bound);
     this.closed = true;
     return this.editor.dispose();
   }
@@ -230,6 +266,7 @@ export class ProgramSession {
    */
   stop(how) {
     if (this.closed || this.ended) return;
+    clearTimeout(this.bound);
     if (this.running) {
       this.worker.terminate();
       this.workerGone = true;
@@ -267,7 +304,8 @@ export class ProgramSession {
     this.editor.output(bytes, () => this.announce("shown"));
   }
 
-  end({ state, exitStatus, error, diverged, pictureCount }) {
+  end({ state, exitStatus, error, stack, bound, diverged, pictureCount }) {
+    clearTimeout(this.bound);
     this.announce("ended", { state, pictureCount });
     this.pictureCount += pictureCount;
     if (state !== "crashed") this.settled = this.current.input;
@@ -288,6 +326,11 @@ export class ProgramSession {
       this.editor.close();
       this.feed = [];
       text = `Das Programm ist abgebrochen: ${error}`;
+      if (bound === "output") {
+        const kilobytes = (this.own.outputLimit / 1000).toLocaleString("de-DE");
+        text = `Das Programm wurde angehalten: Es schrieb in einem Schritt mehr als ${kilobytes} kB (eine Schleife, die nie endet?).`;
+        this.stopped(text);
+      } else if (this.own) this.explain({ message: error, stack }).catch(() => {});
     }
     this.savedStatus = null;
     if (diverged) text += " Achtung: Die Ausgabe dieses Laufs weicht vom vorigen ab.";

@@ -1,7 +1,9 @@
 // The code beside the run: the program's "read first" files (programs.json `sources`, copied
-// to src/<path> by the build), read-only with C++ highlighting, the member function the step
-// on show called marked in them, and the program's short explanation (`about`). Both come
-// with the program's entry; a program without them shows no panel.
+// to src/<path> by the build) with C++ highlighting, the member function the step on show
+// called marked in them, and the program's short explanation (`about`). Both come with the
+// program's entry; a program without them shows no panel. The container's files (`editable`)
+// the learner may change: their edits are kept (editor.js), the rest is read-only.
+import { editOf, keepEdit, forgetEdit, lintOf } from "./editor.js";
 
 /** CodeMirror, bundled into one module by vendor-build.mjs; loaded once a panel shows code. */
 let codemirror = null;
@@ -58,8 +60,10 @@ export function findDefinition(text, call) {
 
 export class SourcePanel {
   /** `fileUrl(path)` is the URL of a file of the site. */
-  constructor(panel, fileUrl) {
+  constructor(panel, fileUrl, { onEdit = () => {} } = {}) {
     this.panel = panel;
+    this.onEdit = onEdit;
+    this.program = null;
     this.fileUrl = fileUrl;
     this.about = panel.querySelector("#about");
     this.tabs = panel.querySelector("#source-tabs");
@@ -90,11 +94,14 @@ export class SourcePanel {
     this.pendingCall = undefined;
     this.panel.hidden = true;
     this.files = [];
+    this.program = null;
     this.caption.textContent = "";
     this.view?.destroy();
     this.view = null;
+    this.current = undefined;
     await ready.catch(() => {});
     if (shown !== this.shows || !program) return;
+    this.program = program;
     const paragraphs = (program.about ?? "").split(/\n\s*\n/).filter((text) => text.trim() !== "");
     this.about.replaceChildren(
       ...paragraphs.map((text) => {
@@ -103,17 +110,22 @@ export class SourcePanel {
         return p;
       }),
     );
-    const sources = program.sources ?? [];
+    const editable = program.editable ?? [];
+    const sources = [...new Set([...(program.sources ?? []), ...editable])];
     const texts = await Promise.all(sources.map((path) => this.fetched(`src/${path}`, (response) => response.text())));
     const cm = sources.length > 0 ? await loadCodemirror() : null;
     if (shown !== this.shows) return;
-    this.files = sources.map((path, index) => ({ path, text: texts[index], state: null }));
+    this.files = sources.map((path, index) => {
+      const own = editable.includes(path) && texts[index] !== null;
+      return { path, original: texts[index], text: (own && editOf(path)) || texts[index], editable: own, state: null };
+    });
     this.tabs.replaceChildren(
       ...this.files.map((file, index) => {
         const tab = document.createElement("button");
         tab.type = "button";
         tab.textContent = file.path.split("/").pop();
         tab.title = file.path;
+        if (file.editable) tab.classList.add("editable");
         tab.addEventListener("click", () => this.open(index));
         return tab;
       }),
@@ -123,23 +135,114 @@ export class SourcePanel {
     if (shown === this.shows && this.pendingCall !== undefined) this.mark(this.pendingCall);
   }
 
-  /** The editor state of file `index`, made once: read-only C++ with a field for the mark. */
+  /**
+   * The editor state of file `index`, made once: C++ with a field for the mark; an editable
+   * file with a gutter for the compiler's markers, kept as it changes, any other read-only.
+   */
   stateOf(index) {
     const cm = this.cm;
     const file = this.files[index];
+    const access = file.editable
+      ? [
+          cm.lintGutter(),
+          // Tab is left to move the focus on, as everywhere else on the page.
+          cm.history(),
+          cm.keymap.of([...cm.defaultKeymap, ...cm.historyKeymap]),
+          cm.EditorView.updateListener.of((update) => {
+            if (!update.docChanged) return;
+            file.text = update.state.doc.toString();
+            keepEdit(file.path, file.text, file.original);
+            this.onEdit(file.path);
+          }),
+        ]
+      : [cm.EditorState.readOnly.of(true), cm.EditorView.editable.of(false)];
+    // The file on show keeps its newest state, whatever the view did to it.
+    const kept = cm.EditorView.updateListener.of((update) => {
+      if (this.files[index] === file) file.state = update.state;
+    });
+    const label = `${file.editable ? "Quelltext zum Bearbeiten" : "Quelltext"} ${file.path}`;
     file.state ??= cm.EditorState.create({
       doc: file.text ?? `// ${file.path} ließ sich nicht laden.`,
       extensions: [
         cm.lineNumbers(),
         cm.cpp(),
         cm.syntaxHighlighting(highlightStyle(cm)),
-        cm.EditorState.readOnly.of(true),
-        cm.EditorView.editable.of(false),
-        cm.EditorView.contentAttributes.of({ id: "source-code", tabindex: "0", "aria-label": `Quelltext ${file.path}` }),
+        ...access,
+        kept,
+        cm.EditorView.contentAttributes.of({ id: "source-code", tabindex: "0", "aria-label": label }),
         markField(cm),
       ],
     });
     return file.state;
+  }
+
+  /** The file `path` of the program on show, or undefined. */
+  fileOf(path) {
+    return this.files.find((file) => file.path === path);
+  }
+
+  /** The learner's edits of the program on show: {path: text} of each editable file changed. */
+  edits() {
+    return Object.fromEntries(this.files.filter((file) => file.editable && file.text !== file.original).map((file) => [file.path, file.text]));
+  }
+
+  /** The text of `path` as it stands: the learner's if they edited it. */
+  source(path) {
+    const file = this.fileOf(path);
+    return file ? file.text : editOf(path);
+  }
+
+  /** Replaces `path`'s text, as the learner's edit; false for a file that is not editable here. */
+  setSource(path, text) {
+    const file = this.fileOf(path);
+    if (!file?.editable) return false;
+    if (!file.state) {
+      file.text = text;
+      keepEdit(path, text, file.original);
+      this.onEdit(path);
+      return true;
+    }
+    this.replace(this.files.indexOf(file), text);
+    return true;
+  }
+
+  /** Sets file `index`'s whole text through its state, so the editor on show follows. */
+  replace(index, text) {
+    const file = this.files[index];
+    const state = this.stateOf(index);
+    const transaction = state.update({ changes: { from: 0, to: state.doc.length, insert: text } });
+    if (index === this.current && this.view) this.view.dispatch(transaction);
+    else {
+      file.state = transaction.state;
+      file.text = text;
+      keepEdit(file.path, text, file.original);
+      this.onEdit(file.path);
+    }
+  }
+
+  /** Every editable file back to the original. */
+  reset() {
+    for (const [index, file] of this.files.entries()) {
+      if (!file.editable) continue;
+      forgetEdit(file.path);
+      if (file.text !== file.original) this.replace(index, file.original);
+    }
+    this.lint([]);
+  }
+
+  /** The compiler's diagnostics as markers in the editable files; [] clears them. */
+  lint(records) {
+    if (!this.cm) return;
+    for (const [index, file] of this.files.entries()) {
+      if (!file.editable || (file.state === null && records.length === 0)) continue;
+      const state = this.stateOf(index);
+      const transaction = state.update(this.cm.setDiagnostics(state, lintOf(records, file.path, state.doc)));
+      if (index === this.current && this.view) this.view.dispatch(transaction);
+      else file.state = transaction.state;
+    }
+    // The first error's file is the one to look at.
+    const first = records.find((record) => record.severity === "error" && this.fileOf(record.path)?.editable);
+    if (first) this.openLoaded(this.files.indexOf(this.fileOf(first.path)));
   }
 
   /** Shows file `index` in the editor. */

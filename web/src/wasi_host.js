@@ -89,7 +89,7 @@ function outputWriter(shim, layer, fallback, descriptors, write) {
 /**
  * Runs `module` (a WebAssembly.Module) once and returns how it ended:
  * { state: "ended", exitStatus }, { state: "waiting" } when it read beyond an input that is
- * not complete, or { state: "crashed", error } when it trapped.
+ * not complete, or { state: "crashed", error, stack } when it trapped.
  *
  *   args      the program's arguments, its name first
  *   input     its standard input, a Uint8Array
@@ -114,6 +114,7 @@ export function runWasi(shim, module, { args, input, complete, pictures = false,
     return { state: "ended", exitStatus };
   } catch (error) {
     if (error instanceof WaitingForInput) return { state: "waiting" };
-    return { state: "crashed", error: String(error) };
+    // The stack names the functions a trap stopped in: the page tells a learner where.
+    return { state: "crashed", error: String(error), stack: error?.stack ?? null };
   }
 }

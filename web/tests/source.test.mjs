@@ -48,16 +48,18 @@ async function shown(page, name) {
   });
 }
 
-test("dlistmenu: its explanation and files, read-only, C++ highlighted", async () => {
+test("dlistmenu: its explanation and files, the container's editable, the rest read-only, C++ highlighted", async () => {
   const { page, errors } = await openProgram(env, "dlistmenu");
   await shown(page, "dlistmenu");
   const { hidden, about, tabs, text, editable } = await panel(page);
   const expected = entry("dlistmenu");
   assert.equal(hidden, false);
   assert.deepEqual(about, expected.about.split(/\n\s*\n/).map((p) => p.trim()).filter(Boolean));
-  assert.deepEqual(tabs, expected.sources.map((path, i) => [path, String(i === 0)]));
+  // The files to read first, then the container's others a learner may edit.
+  const files = [...new Set([...expected.sources, ...expected.editable])];
+  assert.deepEqual(tabs, files.map((path, i) => [path, String(i === 0)]));
   assert.equal(text, readFileSync(join(source, expected.sources[0]), "utf8"));
-  assert.equal(editable, "false");
+  assert.equal(editable, String(expected.editable.includes(expected.sources[0])));
   // Keywords and comments are coloured apart from the plain text.
   // Keywords are coloured apart from the plain text, once the editor has parsed the file.
   await page.waitForFunction(() => {
@@ -67,7 +69,10 @@ test("dlistmenu: its explanation and files, read-only, C++ highlighted", async (
   });
   // A tab shows its file.
   await page.click("#source-tabs button:nth-child(2)");
-  assert.equal((await panel(page)).text, readFileSync(join(source, expected.sources[1]), "utf8"));
+  const second = await panel(page);
+  assert.equal(second.text, readFileSync(join(source, expected.sources[1]), "utf8"));
+  assert.ok(!expected.editable.includes(expected.sources[1]), "the second file to read first is not the container's");
+  assert.equal(second.editable, "false");
   assert.deepEqual(errors, []);
   await page.close();
 });
