@@ -182,7 +182,8 @@ function compilerNotice(site, modules) {
 }
 
 // Where a Debian system keeps the full texts of common licences (base-files), and the
-// copyright files of its LLVM packages, which hold LLVM's exception to Apache-2.0.
+// copyright files of the packages the compiler is built from: its LLVM and wasi-libc, whose
+// stand-alone paragraphs hold the texts base-files lacks (MIT, ISC) and LLVM's exception.
 const COMMON_LICENCES = "/usr/share/common-licenses";
 const DOCS = "/usr/share/doc";
 const LLVM_EXCEPTION = "---- LLVM Exceptions to the Apache 2.0 License ----";
@@ -192,23 +193,40 @@ function licenceIds(expression) {
   return (expression ?? "").split(/[\s()]+/).filter((word) => /^[A-Za-z0-9][A-Za-z0-9.+-]*$/.test(word) && !/^(AND|OR|WITH)$/.test(word));
 }
 
-/** LLVM's exception as a Debian copyright file of clang or LLVM words it: { text, from } or null. */
-function llvmException() {
-  if (!existsSync(DOCS)) return null;
-  const folders = readdirSync(DOCS).filter((name) => /^(clang|llvm)-\d+$/.test(name)).sort();
-  for (const folder of folders) {
-    const from = join(DOCS, folder, "copyright");
-    if (!existsSync(from)) continue;
+/** The copyright files of this system's clang, LLVM and wasi-libc packages. */
+function compilerCopyrights() {
+  if (!existsSync(DOCS)) return [];
+  return readdirSync(DOCS)
+    .filter((name) => /^(clang|llvm)-\d+$|^wasi-libc$/.test(name))
+    .sort()
+    .map((folder) => join(DOCS, folder, "copyright"))
+    .filter((file) => existsSync(file));
+}
+
+/** A copyright file's paragraph from line `start`: lines that start with a blank, "." for an empty line. */
+function paragraph(lines, start) {
+  const body = [];
+  for (const line of lines.slice(start)) {
+    if (!line.startsWith(" ")) break;
+    body.push(line.trim() === "." ? "" : line.slice(1));
+  }
+  return `${body.join("\n").trim()}\n`;
+}
+
+/**
+ * The licence `id` as a Debian copyright file of the compiler's packages words it: LLVM's
+ * exception inside its Apache-2.0 paragraph, another licence as a stand-alone paragraph
+ * "License: <id>" with its text. { text, from } or null.
+ */
+function copyrightText(id) {
+  for (const from of compilerCopyrights()) {
     const lines = readFileSync(from, "utf8").split("\n");
-    const start = lines.findIndex((line) => line.trim() === LLVM_EXCEPTION);
-    if (start === -1) continue;
-    // A copyright file's paragraph: lines that start with a blank, "." for an empty line.
-    const body = [];
-    for (const line of lines.slice(start)) {
-      if (!line.startsWith(" ")) break;
-      body.push(line.trim() === "." ? "" : line.slice(1));
-    }
-    return { text: `${body.join("\n").trim()}\n`, from };
+    // The exception's heading is a line of its paragraph; a licence's name heads its text.
+    const heading =
+      id === "LLVM-exception"
+        ? lines.findIndex((line) => line.trim() === LLVM_EXCEPTION)
+        : lines.findIndex((line, at) => line === `License: ${id}` && /^ \S/.test(lines[at + 1] ?? ""));
+    if (heading !== -1) return { text: paragraph(lines, id === "LLVM-exception" ? heading : heading + 1), from };
   }
   return null;
 }
@@ -224,8 +242,8 @@ function fullTexts(site, written, compilerIds) {
   for (const id of [...ids].sort()) {
     const file = `full-${id}.txt`;
     let found = null;
-    if (id === "LLVM-exception") found = llvmException();
-    else if (existsSync(join(COMMON_LICENCES, id))) found = { text: readFileSync(join(COMMON_LICENCES, id), "utf8"), from: join(COMMON_LICENCES, id) };
+    if (existsSync(join(COMMON_LICENCES, id))) found = { text: readFileSync(join(COMMON_LICENCES, id), "utf8"), from: join(COMMON_LICENCES, id) };
+    else found = copyrightText(id);
     if (found) writeFileSync(join(site, "licenses", file), `${id}, as ${found.from} words it:\n\n${found.text}`);
     texts.push({ id, file: found ? file : null, from: found?.from ?? null });
   }
