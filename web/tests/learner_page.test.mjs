@@ -146,6 +146,18 @@ test("a learner's own List.cpp: edited, kept, compiled, drawn, its faults named"
 
   const broken = edited("head->prev = elem;", "");
   const student = (name, number) => ["1", name, "01.02.2003", "Weg 1", number];
+  await t.test("the original List.cpp compiled in the page passes every case Prüfen runs, as our build does", async () => {
+    // A comment makes it the learner's file, so the page's own build is what Prüfen checks.
+    await page.evaluate((path, text) => window.lernprogramme.setSource(path, text), LIST, `// meine Liste\n${original}`);
+    assert.match(await buildAndStart(page), /^Dein eigenes Programm/);
+    const own = await page.evaluate(() => window.lernprogramme.check());
+    await page.click("#original");
+    await settled(page);
+    const ours = await page.evaluate(() => window.lernprogramme.check());
+    assert.ok(ours.total > 0);
+    assert.deepEqual([own.passed, own.total], [ours.total, ours.total]);
+  });
+
   await t.test("enqueuehead without head->prev = elem;: after the second choice 1 the picture draws the broken link red", async () => {
     await page.evaluate((path, text) => window.lernprogramme.setSource(path, text), LIST, broken);
     assert.match(await buildAndStart(page), /^Dein eigenes Programm, übersetzt in/);
