@@ -33,6 +33,11 @@ term.onData((data) => {
   else early += data;
 });
 
+// A script may call setSource or build as soon as the page is there (a teacher's that
+// prepares an exercise): they wait until the first program's files are shown.
+let firstFilesShown;
+const firstFiles = new Promise((resolve) => (firstFilesShown = resolve));
+
 // What the browser tests and the benchmark look at; there from the start, as the terminal is.
 window.lernprogramme = {
   term,
@@ -44,7 +49,11 @@ window.lernprogramme = {
     return sources;
   },
   source: (path) => sources.source(path),
-  setSource: (path, text) => sources.setSource(path, text),
+  setSource: async (path, text) => {
+    await firstFiles;
+    await sources.loaded;
+    return sources.setSource(path, text);
+  },
   build: () => build(),
   currentModule: (name) => currentModule(name),
 };
@@ -154,7 +163,7 @@ async function start(fragment, { fresh = false } = {}) {
     chooser.select(null);
     status.textContent = `Ein Programm „${name}“ gibt es hier nicht. Die Programme: ${programs.map((p) => p.name).join(", ")}.`;
     status.dataset.state = "unknown";
-    sources.show(null, Promise.resolve());
+    firstFilesShown(sources.show(null, Promise.resolve()));
     updateControls(null);
     early = "";
     return;
@@ -190,6 +199,7 @@ async function start(fragment, { fresh = false } = {}) {
   // The code beside the run waits for the program's first prompt: it is not what one waits for.
   // The learner's files stay as they are, markers and all, while their own build runs.
   if (!own || sources.program !== program) sources.show(program, session.started);
+  firstFilesShown(sources.loaded);
   showEditorControls(program);
   const focused = document.activeElement;
   if (focused === document.body || (choseFrom && focused === choseFrom)) term.focus();
@@ -221,6 +231,8 @@ function showEditorControls(program) {
 
 /** Compiles the learner's files of the program on show and starts the build; {ok, diagnostics}. */
 async function build() {
+  await firstFiles;
+  await sources.loaded;
   const program = sources.program ?? programNamed(chooser.current);
   if (!program?.editable?.length) return { ok: false, diagnostics: "" };
   buildButton.disabled = true;

@@ -74,6 +74,7 @@ export class SourcePanel {
     this.shows = 0;
     this.call = undefined;
     this.marking = Promise.resolve();
+    this.loaded = Promise.resolve();
   }
 
   /** File `path` of the site read by `read(response)`, or null when the site has none. */
@@ -86,9 +87,14 @@ export class SourcePanel {
 
   /**
    * Shows `program`'s explanation and files (its programs.json entry's `about` and `sources`)
-   * once `ready` (the program's loading) is done.
+   * once `ready` (the program's loading) is done; `loaded` resolves then.
    */
-  async show(program, ready) {
+  show(program, ready) {
+    this.loaded = this.showFiles(program, ready);
+    return this.loaded;
+  }
+
+  async showFiles(program, ready) {
     const shown = ++this.shows;
     this.call = undefined;
     this.pendingCall = undefined;

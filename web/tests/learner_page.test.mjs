@@ -224,6 +224,28 @@ test("a learner's own List.cpp: edited, kept, compiled, drawn, its faults named"
     });
   }
 
+  await t.test("a file set by a script as the page opens, before the program's files are there, is the one shown and built", async () => {
+    // As a teacher's script prepares an exercise: at once, not after the page has settled.
+    // A slow network keeps the program's files on their way meanwhile.
+    const prepared = `${original}// vorbereitet\n`;
+    await page.setBypassServiceWorker(true);
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 300, downloadThroughput: -1, uploadThroughput: -1 });
+    // From elsewhere: the page's own address again would only change its fragment.
+    await page.goto("about:blank");
+    await page.goto(`${env.url}index.html#dlistmenu`, { waitUntil: "domcontentloaded" });
+    await page.waitForFunction(() => window.lernprogramme?.setSource, { polling: 10 });
+    assert.equal(await page.evaluate((path, text) => window.lernprogramme.setSource(path, text), LIST, prepared), true);
+    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await cdp.send("Network.setCacheDisabled", { cacheDisabled: false });
+    await page.setBypassServiceWorker(false);
+    await settled(page);
+    await shows(page, prepared);
+    assert.equal(await page.evaluate((path) => window.lernprogramme.source(path), LIST), prepared);
+  });
+
   await t.test("Zurücksetzen brings back our program and the original files", async () => {
     await page.click("#reset-sources");
     await settled(page);
