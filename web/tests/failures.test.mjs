@@ -221,3 +221,13 @@ test("a picture Graphviz cannot draw: its errors in place of the drawing, its te
   await closeReplaced(opened);
 });
 
+
+test("a picture line that is no JSON ends the run as crashed, and says why", async () => {
+  const replaced = { "/programs/dlistmenu_pictures.wasm": { type: WASM, body: fixtureProgram({ picture: "kein Bild\n" }) } };
+  const opened = await openReplaced("dlistmenu", replaced);
+  const shown = await statusLine(opened.page);
+  assert.equal(shown.state, "crashed");
+  assert.match(shown.text, /^Das Programm ist abgebrochen: SyntaxError: .*JSON[^.]*$/);
+  assert.equal(await opened.page.evaluate(() => window.lernprogramme.view.pictures.length), 0);
+  await closeReplaced(opened);
+});
