@@ -193,7 +193,7 @@ export function screen(page) {
   });
 }
 
-/** The picture's text alternative: the lists it names, and its caption; the drawing's texts, in order. */
+/** The picture's text alternative: its caption, the lists it names and their headings; the drawing's texts, in order. */
 export function pictureText(page) {
   return page.evaluate(() => {
     const text = document.querySelector("#picture #picture-text");
@@ -204,6 +204,7 @@ export function pictureText(page) {
     };
     return {
       caption: text.querySelector(".caption")?.textContent,
+      headings: [...text.querySelectorAll("p:not(.caption)")].map((heading) => heading.textContent),
       next: items("next"),
       prev: items("prev"),
       slots: items("slots"),

@@ -36,6 +36,10 @@ for (const program of ["stackmenu", "dlistmenu"]) {
       // The drawing names the step as the caption does, and the records along next.
       assert.ok(picture.caption.endsWith(`: ${picture.svg[0]}`), `${picture.caption} drawn as ${picture.svg[0]}`);
       assert.deepEqual(drawnRecords(picture.svg), records.next, `the drawing after ${JSON.stringify(typed)}`);
+      // What a screen reader reads before each list, an empty one said to be so.
+      const heading = (along, list) => `Die Elemente entlang ${along}:${list.length === 0 ? " (leer)" : ""}`;
+      const headings = Object.entries(records).map(([along, list]) => heading(along, list));
+      assert.deepEqual(picture.headings, headings, `the headings after ${JSON.stringify(typed)}`);
       assert.deepEqual({ next: picture.next, prev: picture.prev }, { prev: undefined, ...records }, `records after ${JSON.stringify(typed)}`);
     }
     assert.deepEqual(await screen(page), expectedScreen);
