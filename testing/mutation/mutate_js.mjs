@@ -17,20 +17,21 @@ import { basename, join, relative, resolve } from "node:path";
 const SOURCE = resolve(new URL("../..", import.meta.url).pathname);
 
 // Which tests run a file's code in a way its behaviour shows in: every browser test loads
-// the whole page, so this names those that drive the file's part of it. A test file added
-// later is taken in by its name here.
+// the whole page, so this names those that drive the file's part of it (the source panel
+// follows the session's first prompt and the timeline's step, so its test is the session's
+// and the controls' too). A test file added later is taken in by its name here.
 const COVERING = {
   "chooser.js": [/^browser\.(programs|keyboard)$/],
   "colours.js": [/^browser\.comfort$/],
-  "controls.js": [/^browser\.(lineedit|timeline|replay|keyboard|failures)$/],
+  "controls.js": [/^browser\.(lineedit|timeline|replay|keyboard|failures|source)$/],
   "lineedit.js": [/^browser\.(lineedit|input|keyboard|sessions|replay|failures)$/],
-  "main.js": [/^browser\.(programs|keyboard|replay|lineedit|failures)$/],
+  "main.js": [/^browser\.(programs|keyboard|replay|lineedit|failures|source)$/],
   "pictures.js": [/^browser\.(timeline|sessions|viewports|comfort|replay|failures)$/],
   "prefs.js": [/^browser\.(comfort|viewports)$/],
   "replay.js": [/^browser\.replay$/],
   "runner.js": [/^browser\.(programs|sessions|input|replay|timeline|failures)$/],
   "saved.js": [/^browser\.replay$/],
-  "session.js": [/^browser\.(programs|sessions|input|lineedit|replay|timeline|failures)$/],
+  "session.js": [/^browser\.(programs|sessions|input|lineedit|replay|timeline|failures|source)$/],
   "source.js": [/^browser\.source$/],
   "terminal.js": [/^browser\.(viewports|keyboard|comfort|input)$/],
   // The node host runs the golden cases through it, the page's worker every run.
