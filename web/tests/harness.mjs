@@ -37,11 +37,21 @@ export function sitePrograms(site = siteFolder()) {
   return JSON.parse(readFileSync(join(site, "programs.json"), "utf8"));
 }
 
-/** Serves `folder` on a free port of 127.0.0.1; resolves to { url, close, sent }, `sent()` the bytes served so far. */
-export function serve(folder) {
+/**
+ * Serves `folder` on a free port of 127.0.0.1; resolves to { url, close, sent }, `sent()` the
+ * bytes served so far. `replaced` maps a path to what is served in place of its file:
+ * { status, type, body }.
+ */
+export function serve(folder, replaced = {}) {
   let sent = 0;
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
+    if (Object.hasOwn(replaced, path)) {
+      const { status = 200, type, body } = replaced[path];
+      sent += body?.length ?? 0;
+      response.writeHead(status, { "Content-Type": type }).end(body);
+      return;
+    }
     let file = normalize(join(folder, path));
     if (file.startsWith(folder) && existsSync(file) && statSync(file).isDirectory()) file = join(file, "index.html");
     if (!file.startsWith(folder) || !existsSync(file)) {
@@ -191,20 +201,22 @@ export function screen(page) {
   });
 }
 
-/** The picture's text alternative: the lists it names, and its caption. */
+/** The picture's text alternative: its caption, the lists it names and their headings; the drawing's texts, in order. */
 export function pictureText(page) {
   return page.evaluate(() => {
     const text = document.querySelector("#picture #picture-text");
+    const drawing = document.querySelector("#picture svg");
     const items = (name) => {
       const list = text.querySelector(`ol.${name}`);
       return list ? [...list.querySelectorAll("li")].map((li) => li.textContent) : undefined;
     };
     return {
       caption: text.querySelector(".caption")?.textContent,
+      headings: [...text.querySelectorAll("p:not(.caption)")].map((heading) => heading.textContent),
       next: items("next"),
       prev: items("prev"),
       slots: items("slots"),
-      svg: document.querySelector("#picture svg") !== null,
+      svg: drawing ? [...drawing.querySelectorAll("text")].map((element) => element.textContent) : null,
     };
   });
 }

@@ -34,6 +34,7 @@ const press = (name, times = 1) => Array.from({ length: times }, () => ({ press:
 // datecalc reads one date: the line the program gets, and the screen, are those of the case.
 const edits = [
   { name: "Home inserts at the line's start", sequence: ["4.12.2010", ...press("Home"), "2"] },
+  { name: "← from the second character to the first", sequence: ["4", ...press("ArrowLeft"), "2", ...press("End"), ".12.2010"] },
   { name: "← and Delete take a character from the middle", sequence: ["24.12.22010", ...press("ArrowLeft", 4), ...press("Delete")] },
   { name: "→ and End after moving left", sequence: ["24.1.2010", ...press("ArrowLeft", 5), "2", ...press("ArrowRight"), ...press("End")] },
   { name: "Backspace in the middle, Ctrl-A and Ctrl-E", sequence: ["24.112.2010", ...press("ArrowLeft", 6), ...press("Backspace"), { ctrl: "a" }, { ctrl: "e" }] },

@@ -71,22 +71,27 @@ test("Fibonacci's table appears line by line while it is computed", async () => 
   await closeClean(env, { page, ...watched });
 });
 
-// A program that reads: what is typed is echoed after the prompt that asked for it.
+// A program that reads: what is typed is echoed after the prompt that asked for it, and what
+// it writes to standard error follows its standard output on the screen (a refusal's).
 const dialogues = [
   { program: "datecalc", name: "christmas_2010", typed: [["(dd-mm-yyyy): ", "24.12.2010"]] },
+  { program: "datecalc", name: "error_text", typed: [["(dd-mm-yyyy): ", "heute"]] },
   { program: "rostersort", name: "answer_n", typed: [["löschen willst: ", "54879"], ["(j/n) ", "n"]] },
 ];
 for (const { program, name, typed } of dialogues) {
   test(`${program} answers what is typed as in ${name}.case`, async () => {
     const opened = await openProgram(env, program);
     const { page } = opened;
-    let expected = goldenStdout(program, name);
+    const golden = readCase(program, name);
+    let expected = golden.stdout;
     for (const [prompt, line] of typed) {
       await typeLine(page, line);
       expected = expected.replace(prompt, `${prompt}${line}\n`);
     }
-    assert.deepEqual(await screen(page), screenLines(expected).map(expandTabs));
-    assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
+    assert.deepEqual(await screen(page), screenLines(expected + golden.stderr).map(expandTabs));
+    const status = await statusLine(page);
+    assert.match(status.text, new RegExp(`beendet, Exit-Status ${golden.status}\\.$`));
+    assert.equal(status.state, "ended");
     await closeClean(env, opened);
   });
 }

@@ -118,7 +118,8 @@ for (const { program, lines, end } of sessions) {
 }
 
 test("an unknown program in the fragment is named, with the programs there are", async () => {
-  const { page } = await openProgram(env, "datecalc");
+  // From a program with pictures: their panel goes with it.
+  const { page } = await openProgram(env, "dlistmenu");
   await page.goto(`${env.url}index.html#nichtda?input=3%0A`);
   await page.waitForFunction(() => document.querySelector("#status").dataset.state === "unknown");
   const { text } = await statusLine(page);
@@ -128,6 +129,7 @@ test("an unknown program in the fragment is named, with the programs there are",
   }
   assert.deepEqual(await screen(page), []);
   assert.equal(await page.evaluate(() => window.lernprogramme.session), null);
+  assert.equal(await page.$eval("#picture-panel", (panel) => panel.hidden), true);
   await page.close();
 });
 

@@ -8,6 +8,11 @@ import { expectedRecords, readSession, screenLines } from "./reference.mjs";
 
 const env = withBrowser();
 
+/** The records a drawing shows, "Name (matNr)": each name is the text before its number. */
+function drawnRecords(texts) {
+  return texts.flatMap((text, index) => (index > 0 && /^-?\d+$/.test(text) ? [`${texts[index - 1]} (${text})`] : []));
+}
+
 for (const program of ["stackmenu", "dlistmenu"]) {
   test(`${program}: terminal.session typed into the page`, async () => {
     const { steps, screen: expectedScreen } = readSession(program);
@@ -28,6 +33,13 @@ for (const program of ["stackmenu", "dlistmenu"]) {
       if (listed.next !== undefined) records = listed;
       const picture = await pictureText(page);
       assert.ok(picture.svg, `a drawing after ${JSON.stringify(step.typed)}`);
+      // The drawing names the step as the caption does, and the records along next.
+      assert.ok(picture.caption.endsWith(`: ${picture.svg[0]}`), `${picture.caption} drawn as ${picture.svg[0]}`);
+      assert.deepEqual(drawnRecords(picture.svg), records.next, `the drawing after ${JSON.stringify(typed)}`);
+      // What a screen reader reads before each list, an empty one said to be so.
+      const heading = (along, list) => `Die Elemente entlang ${along}:${list.length === 0 ? " (leer)" : ""}`;
+      const headings = Object.entries(records).map(([along, list]) => heading(along, list));
+      assert.deepEqual(picture.headings, headings, `the headings after ${JSON.stringify(typed)}`);
       assert.deepEqual({ next: picture.next, prev: picture.prev }, { prev: undefined, ...records }, `records after ${JSON.stringify(typed)}`);
     }
     assert.deepEqual(await screen(page), expectedScreen);

@@ -13,6 +13,7 @@ function timeline(page) {
     label: document.querySelector("#timeline-label").textContent,
     value: Number(document.querySelector("#timeline-slider").value),
     max: Number(document.querySelector("#timeline-slider").max),
+    slider: !document.querySelector("#timeline-slider").disabled,
     back: document.querySelector("#timeline-back").disabled,
     forward: document.querySelector("#timeline-forward").disabled,
   }));
@@ -38,6 +39,8 @@ test("dlistmenu: back, forward and the slider show each step's picture", async (
     const picture = await pictureText(page);
     if (steps.length === 0 || picture.caption !== steps[steps.length - 1].caption) {
       steps.push({ caption: picture.caption, records: await expectedRecords(env.site, "dlistmenu", typed) });
+      // The slider moves once there are two pictures to choose from.
+      if (steps.length <= 2) assert.equal((await timeline(page)).slider, steps.length === 2, `the slider with ${steps.length} pictures`);
     }
   }
   assert.equal(steps.length, 5, "pictures after n, 2, 5 23456, 9 and 6");
@@ -64,6 +67,13 @@ test("dlistmenu: back, forward and the slider show each step's picture", async (
   });
   assert.deepEqual(await records(page), steps[3].records, "picture 3 from the slider");
   assert.match((await timeline(page)).label, /^4 \/ 5: /);
+
+  // A step's picture arriving while an older one is shown joins the timeline; the older stays.
+  await typeLine(page, "3");
+  shown = await timeline(page);
+  assert.deepEqual([shown.value, shown.max, shown.back, shown.forward], [3, 5, false, false]);
+  assert.match(shown.label, /^4 \/ 6: /);
+  assert.deepEqual(await records(page), steps[3].records, "picture 3 still shown");
   await closeClean(env, opened);
 });
 
