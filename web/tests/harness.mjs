@@ -68,11 +68,13 @@ export function serve(folder, replaced = {}) {
   return new Promise((done) => {
     server.listen(0, "127.0.0.1", () => {
       const { port } = server.address();
-      done({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((closed) => {
-          // A service worker still at work keeps its connections open: the tests are done.
+      // A service worker still at work keeps its connections open: the tests are done.
+      const close = () =>
+        new Promise((closed) => {
           server.close(closed);
           server.closeAllConnections();
-        }), sent: () => sent });
+        });
+      done({ url: `http://127.0.0.1:${port}/`, close, sent: () => sent });
     });
   });
 }
