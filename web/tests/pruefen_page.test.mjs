@@ -67,10 +67,16 @@ const verdicts = (report) =>
 
 /** Clicks Prüfen and waits for its verdict; the status line's text and state, the report's text. */
 async function clickCheck(page) {
+  // Every state the status line goes through, however fast: a warm check is over in a moment.
+  await page.evaluate(() => {
+    const status = document.querySelector("#check-status");
+    window.checkStates = [];
+    new MutationObserver(() => window.checkStates.push(status.dataset.state)).observe(status, { attributes: true, attributeFilter: ["data-state"] });
+  });
   await page.click("#check");
-  // The click says at once that Prüfen starts: a verdict from before is gone.
-  assert.equal(await page.$eval("#check-status", (status) => status.dataset.state), "loading");
   await page.waitForFunction(() => ["passed", "failed"].includes(document.querySelector("#check-status").dataset.state), { timeout: 120000 });
+  // The click says at once that Prüfen starts: a verdict from before is gone.
+  assert.equal(await page.evaluate(() => window.checkStates[0]), "loading");
   return page.evaluate(() => ({
     status: document.querySelector("#check-status").textContent,
     state: document.querySelector("#check-status").dataset.state,
