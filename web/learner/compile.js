@@ -255,7 +255,9 @@ export async function locateFault(runLLVM, error, wasm) {
   const code = codeSectionStart(wasm);
   if (!own || code === null) return null;
   const address = `0x${(own.offset - code).toString(16)}`;
-  const result = await run(runLLVM, ["symbolizer", "--obj=program.wasm", "--no-inlines", "--relative-address", address], { "program.wasm": wasm });
-  const match = /^(.+):(\d+):\d+$/m.exec(result.output.replace(/^\//gm, ""));
-  return match && Number(match[2]) > 0 ? { path: match[1], line: Number(match[2]) } : null;
+  const result = await run(runLLVM, ["symbolizer", "--obj=program.wasm", "--inlines", "--relative-address", address], { "program.wasm": wasm });
+  // Innermost first: a line of the standard library inlined there (a header under usr/) is
+  // no place for the learner to look; the first line of the program's own files is.
+  const places = [...result.output.replace(/^\//gm, "").matchAll(/^(.+):(\d+):\d+$/gm)].map(([, path, line]) => ({ path, line: Number(line) }));
+  return places.find(({ path, line }) => line > 0 && !path.startsWith("usr/")) ?? null;
 }

@@ -125,6 +125,19 @@ await check("a remove through the missing prev stops with a German message namin
   assert.equal(await runHere(original.wasm, "n\n5\n23456\n7\n"), null);
 });
 
+await check("a fault inside standard library code inlined into a function names the function's line, not the library's header", async () => {
+  // Listing a record through a pointer past the end of memory: the read happens in libc++'s
+  // stream code inlined into ausgabeZeile.
+  const bad = "ausgabeZeile(out, *reinterpret_cast<const Student*>(0x7fffff00));";
+  const build = await compiler.build("dlistmenu", { "dlistmenu/List.cpp": edited(listCpp, "ausgabeZeile(out, elem->data);", bad) });
+  assert.ok(build.ok, build.diagnostics);
+  const error = await runHere(build.wasm, "n\n3\n7\n");
+  assert.ok(error instanceof WebAssembly.RuntimeError, `the run ended with ${error}`);
+  const where = await locateFault(quietLLVM, error, build.wasm);
+  assert.ok(where && !where.path.startsWith("usr/"), `located at ${JSON.stringify(where)}`);
+  assert.match(explainFault(error, where), /^Das Programm wurde angehalten: ein Zugriff auf Speicher außerhalb des Programms \(ein ungültiger Zeiger\) in der Funktion .* \((dlistmenu|stackmenu)\/[^,]+, Zeile \d+\)\.$/);
+});
+
 await check("a typo is a coloured diagnostic and a record at its line and column", async () => {
   const build = await compiler.build("dlistmenu", { "dlistmenu/List.cpp": edited(listCpp, "head->prev = elem;", "head->prev = elem") });
   assert.ok(!build.ok);
