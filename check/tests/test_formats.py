@@ -21,6 +21,14 @@ def run_format(name, *executables):
 
 
 class Formats(unittest.TestCase):
+    def exercise_copy(self):
+        """A temporary folder with the exercise's cases, for a test to add its own to."""
+        cases = tempfile.TemporaryDirectory()
+        self.addCleanup(cases.cleanup)
+        for name in os.listdir(EXERCISE):
+            shutil.copy(os.path.join(EXERCISE, name), cases.name)
+        return cases
+
     def test_json(self):
         status, out, _ = run_format("json", learner("correct"), learner("wrong_status"))
         self.assertEqual(status, 1)
@@ -122,10 +130,7 @@ class Formats(unittest.TestCase):
             self.assertEqual(suite.find("properties/property").get("name"), "sandbox")
 
     def test_gradescope_visibility_status_and_what_cannot_run(self):
-        cases = tempfile.TemporaryDirectory()
-        self.addCleanup(cases.cleanup)
-        for name in os.listdir(EXERCISE):
-            shutil.copy(os.path.join(EXERCISE, name), cases.name)
+        cases = self.exercise_copy()
         with open(os.path.join(cases.name, "later.case"), "w") as f:
             f.write("# Shown once the grades are out.\nvisibility: after_published\n"
                     "choice: open\n--- stdin\nBerta\n--- stdout\n"
@@ -204,10 +209,7 @@ class Formats(unittest.TestCase):
                           [learner("crash"), "1", "3", "1", "6", ""]])
 
     def test_list_of_the_cases_and_sessions(self):
-        cases = tempfile.TemporaryDirectory()
-        self.addCleanup(cases.cleanup)
-        for name in os.listdir(EXERCISE):
-            shutil.copy(os.path.join(EXERCISE, name), cases.name)
+        cases = self.exercise_copy()
         with open(os.path.join(cases.name, "weighted.case"), "w") as f:
             f.write("# Worth more.\npoints: 2\nchoice: open\n")
         status, out, err = check("--cases", cases.name, "--list", "greeting")
