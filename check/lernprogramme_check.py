@@ -11,6 +11,7 @@ import argparse
 import concurrent.futures
 import contextlib
 import io
+import math
 import os
 import sys
 import tempfile
@@ -78,7 +79,11 @@ def planned_points(plan, options):
 def check_all(paths, items, options, on_check=None):
     """Checks every executable in `paths` on `items`, options.jobs at a time; returns the
     Submissions, one for each path whatever becomes of another's runs. `on_check(submission,
-    check)` sees the checks in order as they end."""
+    check)` sees the checks in order as they end.
+
+    A class is shared among worker processes of the checker, each with a few runs at a time:
+    in one process, the threads' turns at the interpreter's lock cost more than the runs. An
+    executable whose worker ended before its result is checked here after the others."""
     submissions = []
     plan = plan_checks(items, options.memcheck)
     for path in paths:
@@ -86,28 +91,130 @@ def check_all(paths, items, options, on_check=None):
         submission = Submission(path, command, runners.startable(shown_path, options.wrapper))
         submission.planned_points = planned_points(plan, options)
         submissions.append(submission)
-    with concurrent.futures.ThreadPoolExecutor(max(options.jobs, 1)) as pool:
-        futures = [[pool.submit(guarded_check, submission.command, item, kind, options)
-                    for item, kind in plan] if submission.error is None else []
-                   for submission in submissions]
-        for submission, jobs in zip(submissions, futures):
-            for job in jobs:
-                if job.cancelled():
-                    continue
-                try:
-                    check, error = job.result()
-                except Exception as problem:  # a fault of the checker: this executable's
-                    check, error = None, f"{submission.path}: the check failed: {problem!r}"
-                if error and submission.error is None:
-                    # One that cannot start cannot run the other cases either.
-                    submission.error = error
-                    for other in jobs:
-                        other.cancel()
-                if submission.error is None:
-                    submission.checks.append(check)
-                    if on_check:
-                        on_check(submission, check)
+    startable = [index for index, submission in enumerate(submissions)
+                 if submission.error is None]
+    jobs = max(options.jobs, 1)
+    record = InOrder(submissions, startable, on_check)
+    workers = min(len(startable), math.ceil(jobs / RUNS_PER_WORKER))
+    left = startable
+    if workers > 1:
+        done = check_in_workers(startable, submissions, plan, options, workers, record)
+        left = [index for index in startable if index not in done]
+    for index, outcome in check_executables(left, submissions, plan, options, jobs):
+        record(index, outcome)
+    if getattr(options, "isolation", None) is not None:
+        options.isolation.close_shared()
     return submissions
+
+
+# Runs a worker process has going at once.
+RUNS_PER_WORKER = 3
+
+
+class InOrder:
+    """Takes each executable's outcome as it comes, and enters the outcomes into their
+    Submissions in the order of the executables, as on_check is to see them."""
+
+    def __init__(self, submissions, indices, on_check):
+        self.submissions = submissions
+        self.order = list(indices)
+        self.pending = {}
+        self.on_check = on_check
+
+    def __call__(self, index, outcome):
+        self.pending[index] = outcome
+        while self.order and self.order[0] in self.pending:
+            submission = self.submissions[self.order[0]]
+            checks, error = self.pending.pop(self.order.pop(0))
+            submission.error = error
+            submission.checks = checks
+            for check in checks if self.on_check else ():
+                self.on_check(submission, check)
+
+
+def check_executables(indices, submissions, plan, options, threads):
+    """Yields (index, (checks, error)) for each executable of `indices`, in their order, the
+    runs `threads` at a time. The checks stop at an error: one that cannot start cannot run
+    the other cases either."""
+    futures = {index: [None] * len(plan) for index in indices}
+    with concurrent.futures.ThreadPoolExecutor(threads) as pool:
+        for index, step in run_order(indices, len(plan), threads):
+            item, kind = plan[step]
+            futures[index][step] = pool.submit(guarded_check, submissions[index].command,
+                                               item, kind, options)
+        for index in indices:
+            yield index, outcome_of(submissions[index].path, futures[index])
+
+
+def outcome_of(path, jobs):
+    """(checks, error) of an executable's jobs, those after an error cancelled."""
+    checks = []
+    for job in jobs:
+        try:
+            check, error = job.result()
+        except Exception as problem:  # a fault of the checker: this executable's
+            check, error = None, f"{path}: the check failed: {problem!r}"
+        if error:
+            for other in jobs:
+                other.cancel()
+            return checks, error
+        checks.append(check)
+    return checks, None
+
+
+def check_in_workers(indices, submissions, plan, options, workers, record):
+    """Checks the executables of `indices` in `workers` processes forked from this one,
+    passing each outcome to `record` as it comes; the indices whose outcome came."""
+    # Imported here: the page's Python, which uses this module's case loading, has no
+    # processes to fork.
+    import multiprocessing.connection
+    context = multiprocessing.get_context("fork")
+    threads = math.ceil(max(options.jobs, 1) / workers)
+    receivers = []
+    for share in (indices[start::workers] for start in range(workers)):
+        receiver, sender = context.Pipe(duplex=False)
+        context.Process(target=work, args=(share, submissions, plan, options, threads, sender),
+                        daemon=True).start()
+        sender.close()
+        receivers.append(receiver)
+    done = set()
+    while receivers:
+        for receiver in multiprocessing.connection.wait(receivers):
+            try:
+                index, outcome = receiver.recv()
+            except (EOFError, OSError):
+                receivers.remove(receiver)
+                receiver.close()
+                continue
+            done.add(index)
+            record(index, outcome)
+    return done
+
+
+def work(indices, submissions, plan, options, threads, sender):
+    """A worker process: checks its share of the executables, sends each outcome."""
+    isolation = getattr(options, "isolation", None)
+    if isolation is not None:
+        isolation.forked()
+    try:
+        for index, outcome in check_executables(indices, submissions, plan, options, threads):
+            sender.send((index, outcome))
+    finally:
+        if isolation is not None:
+            isolation.close()
+        sender.close()
+
+
+def run_order(executables, steps, jobs):
+    """[(executable, step)] in the order to start them: `jobs` executables at a time, their
+    steps taken in turn, so that the runs going on at once are mostly of different
+    executables (each of which reuses one sandbox for its runs, one after another) and each
+    group's results come before the next group's."""
+    order = []
+    for first in range(0, len(executables), jobs):
+        group = executables[first:first + jobs]
+        order += [(index, step) for step in range(steps) for index in group]
+    return order
 
 
 def guarded_check(command, item, kind, options):

@@ -128,9 +128,7 @@ def run_process(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT
         inp.seek(0)
         target = open_stdout(stdout_target, run.folder) if stdout_target else subprocess.PIPE
         try:
-            proc = subprocess.Popen(run.argv, cwd=run.folder, stdin=inp, stdout=target,
-                                    stderr=subprocess.PIPE, start_new_session=True,
-                                    close_fds=True, pass_fds=pass_fds)
+            proc = run.start(inp, target, subprocess.PIPE, pass_fds)
         finally:
             if stdout_target:
                 target.close()
@@ -263,17 +261,16 @@ class Screen:
                     else "short"
 
 
-def start_at_terminal(command, folder):
-    """Starts `command` in `folder` with a new pseudo-terminal as its standard streams;
-    returns (proc, master), or None when no pseudo-terminal can be had. OSError when the
-    command cannot be started."""
+def start_at_terminal(run):
+    """Starts the prepared `run` with a new pseudo-terminal as its standard streams; returns
+    (proc, master), or None when no pseudo-terminal can be had. OSError when the command
+    cannot be started."""
     try:
         master, slave = os.openpty()
     except OSError:
         return None
     try:
-        proc = subprocess.Popen(command, cwd=folder, stdin=slave, stdout=slave, stderr=slave,
-                                start_new_session=True, close_fds=True)
+        proc = run.start(slave, slave, slave)
     except OSError:
         os.close(master)
         raise
@@ -294,7 +291,7 @@ def run_session(command, steps, timeout=DEFAULT_TIMEOUT, output_limit=OUTPUT_LIM
 
 
 def run_at_terminal(run, steps, timeout, output_limit):
-    started = start_at_terminal(run.argv, run.folder)
+    started = start_at_terminal(run)
     if started is None:
         return None
     proc, master = started

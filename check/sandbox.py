@@ -32,8 +32,12 @@ import math
 import os
 import re
 import shutil
+import json
+import select
 import signal
+import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -63,6 +67,13 @@ ASAN_MARK = b"__asan_init"
 # Making and removing a folder on a disk takes milliseconds, and the runs of a class do it
 # one after another (the folder they are made in is locked meanwhile), hundreds of times.
 MEMORY_FOLDER = "/dev/shm"
+# The server that runs an executable's runs in one sandbox, one after another.
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sandbox_server.py")
+# Its interpreter where the checker's lies outside the system's folders (a build of its own).
+SYSTEM_PYTHON = "/usr/bin/python3"
+# How long a shared sandbox may take to start, and a run's end to be reported after its kill.
+SERVER_START = 30.0
+SERVER_KILL = 10.0
 
 
 @dataclasses.dataclass
@@ -109,9 +120,12 @@ class Sandbox:
     """The isolation of the runs of one checker: probed once, then used for every run.
 
     `hidden` are folders (the cases, the report's folder, the checker's working folder) that no
-    run may see. With `isolate` False, or where bubblewrap cannot be had, the fallback."""
+    run may see. With `isolate` False, or where bubblewrap cannot be had, the fallback. With
+    `share`, the runs of one executable share a bubblewrap sandbox (SharedSandbox) where one
+    can be started, each still in namespaces, a folder and bounds of its own; else each run
+    starts bubblewrap anew."""
 
-    def __init__(self, isolate=True, limits=None, hidden=(), bwrap=None):
+    def __init__(self, isolate=True, limits=None, hidden=(), bwrap=None, share=True):
         self.limits = limits or Limits()
         self.hidden = sorted({os.path.realpath(path) for path in hidden})
         self.bwrap = (bwrap or find_bwrap()) if isolate else None
@@ -128,9 +142,18 @@ class Sandbox:
             remove_stale_cgroups(self.cgroups)
         self.asan = {}
         self.nproc = None
+        # Idle shared sandboxes, the longest idle first; a class keeps about one per core.
+        self.share = share
+        self.closing = bool(self.cgroups)
+        self.idle = []
+        self.most_idle = os.cpu_count() or 1
         self.folders = folder_base(self.limits.file_size)
         self.roots = [(path, os.readlink(path) if os.path.islink(path) else None)
                       for path in SYSTEM_FOLDERS if os.path.exists(path)]
+        self.server = None
+        if share and self.bwrap:
+            with open(SERVER) as f:
+                self.server = server_command(self.roots, f.read())
         if self.bwrap:
             problem = self.probe()
             if problem:
@@ -173,8 +196,8 @@ class Sandbox:
 
     @contextlib.contextmanager
     def prepare(self, command, cpu_seconds, terminal=False):
-        """A run of `command` (a list, no shell): yields a Prepared with the argv and working
-        folder to start it with; the folder and the run's cgroup go when the block ends.
+        """A run of `command` (a list, no shell): yields a Prepared to start it with and its
+        working folder; the folder and the run's cgroup go when the block ends.
 
         A terminal run (a pseudo-terminal as its streams) keeps the session it is started in,
         without bubblewrap's --new-session: the runner starts every run in a new session of
@@ -182,6 +205,11 @@ class Sandbox:
         repeat that; the pseudo-terminal reaches the program as its streams either way, and
         echo and line editing work as at any terminal."""
         command = absolute_command(command)
+        shared = self.acquire_shared(command) if self.isolated and self.share else None
+        if shared:
+            with self.prepare_served(shared, command, cpu_seconds) as prepared:
+                yield prepared
+            return
         folder = tempfile.mkdtemp(prefix="lernprogramme-check-", dir=self.folders)
         groups = []
         prepared = None
@@ -192,9 +220,7 @@ class Sandbox:
             cpu = max(1, math.ceil(cpu_seconds))
             if groups:
                 # The shell that joins the cgroups sets the other limits too: one start less.
-                procs = [os.path.join(group, "cgroup.procs") for group in groups]
-                argv = (["/bin/sh", "-c", JOIN_SCRIPT, "sh", str(cpu),
-                         str(self.limits.file_size // 512), str(len(procs))] + procs + inner)
+                argv = join_argv(groups, cpu, self.limits.file_size // 512) + inner
             else:
                 argv = self.limit_argv(command, cpu) + inner
             prepared = Prepared(argv, folder, groups, self.isolated,
@@ -204,6 +230,78 @@ class Sandbox:
             if groups:
                 self.release_cgroups(groups, prepared is not None and prepared.emptied)
             remove_folder(folder)
+
+    @contextlib.contextmanager
+    def prepare_served(self, shared, command, cpu_seconds):
+        """prepare() for a run in `shared`: its folder made in the shared sandbox's own."""
+        try:
+            folder = tempfile.mkdtemp(prefix="run-", dir=shared.root)
+            limits = {"cpu": max(1, math.ceil(cpu_seconds)), "fsize": self.limits.file_size,
+                      "core": 0}
+            if not shared.groups:
+                if self.limits.memory and not self.built_with_asan(command):
+                    limits["data"] = self.limits.memory
+                if self.nproc is None:
+                    self.nproc = user_processes() + NPROC_MARGIN
+                limits["nproc"] = self.nproc
+            yield Prepared(command, folder, shared.groups, True,
+                           [oom_kills(group) for group in shared.groups], served=shared,
+                           limits=limits)
+        finally:
+            # The whole of the shared folder: a run may write beside its own folder too.
+            for name in os.listdir(shared.root):
+                remove_entry(os.path.join(shared.root, name))
+            self.release_shared(shared)
+
+    def acquire_shared(self, command):
+        """An idle SharedSandbox for `command`'s mounts, or one started anew; None where none
+        can start here (then no later run tries again)."""
+        key = tuple(self.mount_argv(command, self.server[1]))
+        with self.lock:
+            for index, shared in enumerate(self.idle):
+                if shared.key == key:
+                    return self.idle.pop(index)
+            if not self.share:
+                return None
+        try:
+            shared = SharedSandbox(self, key)
+        except SharedSandboxError:
+            with self.lock:
+                self.share = False
+            return None
+        if not self.closing:
+            self.closing = True
+            atexit.register(self.close)
+        return shared
+
+    def release_shared(self, shared):
+        """Keeps `shared` for the next run of its executable, unless it broke; closes the
+        longest idle one past about one per core."""
+        closing = []
+        with self.lock:
+            if shared.alive:
+                self.idle.append(shared)
+            else:
+                closing.append(shared)
+            while len(self.idle) > self.most_idle:
+                closing.append(self.idle.pop(0))
+        for old in closing:
+            old.close()
+
+    def forked(self):
+        """Forgets what belongs to the process this one was forked from: its cgroups and
+        shared sandboxes are its own to use and remove."""
+        self.lock = threading.Lock()
+        self.free_groups = []
+        self.idle = []
+        self.closing = True
+
+    def close_shared(self):
+        """Closes the idle shared sandboxes: the runs are over."""
+        with self.lock:
+            idle, self.idle = self.idle, []
+        for shared in idle:
+            shared.close()
 
     def limit_argv(self, command, cpu):
         """prlimit with the run's resource limits, in front of the command: where no cgroup
@@ -228,12 +326,22 @@ class Sandbox:
         argv = [self.bwrap, "--unshare-all", "--die-with-parent"]
         if not terminal:
             argv.append("--new-session")
+        argv += self.mount_argv(command)
+        argv += ["--bind", folder, folder, "--chdir", folder, "--setenv", "HOME", folder,
+                 "--setenv", "TMPDIR", "/tmp", "--"]
+        return argv + command
+
+    def mount_argv(self, command, extra=()):
+        """The mounts of a run of `command`, but its working folder: the system's folders, a
+        wrapper's and the `extra` ones read-only, the hidden folders covered, the
+        executable."""
+        argv = []
         roots = [path for path, _ in self.roots]
         for path, link in self.roots:
             # /bin and /lib are links into /usr on a merged system: keep them links.
             argv += ["--symlink", link, path] if link else ["--ro-bind", path, path]
         argv += ["--proc", "/proc", "--tmpfs", "/tmp"] + DEVICES
-        folders = wrapper_folders(command[:-1], roots)
+        folders = sorted(set(wrapper_folders(command[:-1], roots)) | set(extra))
         for path in folders:
             argv += ["--ro-bind", path, path]
         for path in self.hidden:
@@ -243,9 +351,16 @@ class Sandbox:
         # The executable alone, even where it lies in a folder hidden above.
         for path in command_files(command[-1:]):
             argv += ["--ro-bind", path, path]
-        argv += ["--bind", folder, folder, "--chdir", folder, "--setenv", "HOME", folder,
-                 "--setenv", "TMPDIR", "/tmp", "--"]
-        return argv + command
+        return argv
+
+    def server_argv(self, key, root, fd):
+        """bubblewrap's command line for a SharedSandbox with the mounts `key`, its runs'
+        folders in `root`, its server reading requests from descriptor `fd`. Everything but
+        /tmp and `root` is read-only: a run leaves nothing for the next outside them."""
+        return ([self.bwrap, "--unshare-all", "--die-with-parent", "--new-session"] + list(key)
+                + ["--bind", root, root, "--remount-ro", "/", "--chdir", root,
+                   "--setenv", "HOME", root, "--setenv", "TMPDIR", "/tmp", "--"]
+                + self.server[0] + [str(fd)])
 
     def acquire_cgroups(self):
         """A set of cgroups no run uses now: a free one, or one made anew."""
@@ -266,7 +381,8 @@ class Sandbox:
             self.free_groups.append(groups)
 
     def close(self):
-        """Removes the cgroups made; the runs are over."""
+        """Closes the shared sandboxes and removes the cgroups made; the runs are over."""
+        self.close_shared()
         with self.lock:
             free, self.free_groups = self.free_groups, []
         remove_cgroups([group for groups in free for group in groups])
@@ -305,22 +421,63 @@ JOIN_SCRIPT = ('ulimit -t "$1" && ulimit -f "$2" && ulimit -c 0 || exit 125; n=$
                'done; exec "$@"')
 
 
+def join_argv(groups, cpu, blocks):
+    """The shell's command line that joins `groups` with the CPU time `cpu` (seconds) and the
+    file size `blocks`, then runs the words that follow."""
+    procs = [os.path.join(group, "cgroup.procs") for group in groups]
+    return ["/bin/sh", "-c", JOIN_SCRIPT, "sh", str(cpu), str(blocks), str(len(procs))] + procs
+
+
+def server_command(roots, source):
+    """(command, folders) of the server of a shared sandbox: the checker's own interpreter
+    running `source`, the server's code, given whole on the command line, so that no folder
+    of the checker's is bound. An interpreter outside the system's folders is replaced by the
+    system's own where there is one, else its installation is among `folders` to bind."""
+    system = [root for root, _ in roots]
+    python = sys.executable
+    folders = []
+    if not within(os.path.realpath(python), system):
+        if os.access(SYSTEM_PYTHON, os.X_OK):
+            python = SYSTEM_PYTHON
+        else:
+            folders = sorted({os.path.realpath(path) for path in (sys.base_prefix, sys.prefix)
+                              if not within(os.path.realpath(path), system)})
+    return [python, "-I", "-S", "-B", "-c", source], folders
+
+
 @dataclasses.dataclass
 class Prepared:
-    """A run ready to start: `argv` (started with `cwd=folder` and a session of its own),
-    the working folder, and the cgroups whose processes `kill` ends."""
+    """A run ready to start: `argv` (started with `cwd=folder` and a session of its own, or
+    served by `served`, a SharedSandbox, with `limits`), the working folder, and the cgroups
+    whose processes `kill` ends."""
     argv: list
     folder: str
     groups: list
     isolated: bool
     # How often the memory cgroups had killed a process before the run.
     oom_before: list
+    served: "SharedSandbox | None" = None
+    limits: dict = dataclasses.field(default_factory=dict)
     # True once `kill` has left no process in the cgroups.
     emptied: bool = False
 
+    def start(self, stdin, stdout, stderr, pass_fds=()):
+        """Starts the run with these streams (a descriptor, a file, or subprocess.PIPE for a
+        pipe to read from) and `pass_fds` as they are numbered here; a Popen, or a
+        ServedProcess that reads as one. OSError when the command cannot be started."""
+        if self.served is None:
+            return subprocess.Popen(self.argv, cwd=self.folder, stdin=stdin, stdout=stdout,
+                                    stderr=stderr, start_new_session=True, close_fds=True,
+                                    pass_fds=pass_fds)
+        return self.served.start(self, [stdin, stdout, stderr], list(pass_fds))
+
     def kill(self, proc):
         """Kills the run: its process group and everything in its cgroups (a child that left
-        the group with setsid() too)."""
+        the group with setsid() too); a served run, its PID namespace."""
+        if self.served is not None:
+            proc.kill()
+            self.emptied = True
+            return
         with contextlib.suppress(ProcessLookupError, PermissionError):
             os.killpg(proc.pid, signal.SIGKILL)
         self.emptied = all([kill_cgroup(group) for group in self.groups])
@@ -328,8 +485,9 @@ class Prepared:
     def status(self, returncode):
         """The program's status as the runner reports it: negative for a signal. bubblewrap
         passes a death by signal on as the status 128 + the signal, so a program in it that
-        ends with such a status itself is taken as killed."""
-        if self.isolated and 128 < returncode < 128 + 65:
+        ends with such a status itself is taken as killed; a served run's status is the
+        program's own."""
+        if self.isolated and self.served is None and 128 < returncode < 128 + 65:
             return -(returncode - 128)
         return returncode
 
@@ -337,6 +495,167 @@ class Prepared:
         """True when the run's memory cgroup killed a process of it."""
         return any(oom_kills(group) > before
                    for group, before in zip(self.groups, self.oom_before))
+
+
+class SharedSandboxError(Exception):
+    """A shared sandbox could not start here."""
+
+
+class SharedSandbox:
+    """One bubblewrap sandbox that serves the runs of one executable, one after another
+    (sandbox_server.py): bubblewrap's namespaces and mounts are made once, not per run, and
+    each run still gets a user and PID namespace, an empty working folder and bounds of its
+    own. Owns the server's process, its cgroups (their bounds hold one run at a time) and its
+    folder, in which the runs' folders are made."""
+
+    def __init__(self, box, key):
+        self.box = box
+        self.key = key
+        self.alive = True
+        self.process = None
+        self.groups = box.acquire_cgroups()
+        self.root = tempfile.mkdtemp(prefix="lernprogramme-check-", dir=box.folders)
+        self.control, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        try:
+            inner = box.server_argv(key, self.root, theirs.fileno())
+            argv = (join_argv(self.groups, "unlimited", "unlimited") + inner if self.groups
+                    else inner)
+            self.process = subprocess.Popen(argv, cwd=self.root, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL, start_new_session=True,
+                                            close_fds=True, pass_fds=(theirs.fileno(),))
+        except OSError as error:
+            self.close()
+            raise SharedSandboxError(str(error)) from error
+        finally:
+            theirs.close()
+        ready = self.receive(SERVER_START)
+        if not ready or not ready.get("ready"):
+            self.close()
+            raise SharedSandboxError((ready or {}).get("problem") or "the server did not start")
+        for group in self.groups:
+            # Beside the server and bubblewrap, a run's starter and init.
+            bound_processes(group, box.limits.processes + 2)
+
+    def start(self, prepared, streams, pass_fds):
+        """Has the server start `prepared` with `streams` at 0, 1 and 2 and `pass_fds`."""
+        readers, ours = [], []
+        fds = []
+        for stream in streams:
+            if stream == subprocess.PIPE:
+                read, write = os.pipe()
+                readers.append(os.fdopen(read, "rb"))
+                ours.append(write)
+                fds.append(write)
+            else:
+                readers.append(None)
+                fds.append(stream if isinstance(stream, int) else stream.fileno())
+        request = {"argv": prepared.argv, "cwd": prepared.folder, "fds": [0, 1, 2] + pass_fds,
+                   "env": {"HOME": prepared.folder, "TMPDIR": "/tmp"}, "limits": prepared.limits}
+        proc = ServedProcess(self, readers[1], readers[2])
+        try:
+            socket.send_fds(self.control, [json.dumps(request).encode()], fds + pass_fds)
+            reply = self.receive(SERVER_START)
+        except OSError:
+            reply = None
+        finally:
+            for fd in ours:
+                os.close(fd)
+        if reply is None:
+            self.broke(proc)
+        elif "error" in reply:
+            for reader in readers:
+                if reader is not None:
+                    reader.close()
+            self.receive(SERVER_KILL)  # the run's end, after the failed start
+            raise OSError(reply["error"], os.strerror(reply["error"]), prepared.argv[0])
+        return proc
+
+    def receive(self, timeout):
+        """The server's next message, None at its end or after `timeout` seconds without one."""
+        ready, _, _ = select.select([self.control], [], [], timeout)
+        if not ready:
+            return None
+        try:
+            message = self.control.recv(1 << 16)
+        except OSError:
+            return None
+        return json.loads(message) if message else None
+
+    def wait(self, proc, timeout):
+        """Waits up to `timeout` seconds (None: no bound) for the end of the run `proc`;
+        True once it has ended, its status in `proc.returncode`."""
+        ready, _, _ = select.select([self.control], [], [], timeout)
+        if not ready:
+            return False
+        reply = self.receive(0)
+        if reply is None or "status" not in reply:
+            self.broke(proc)
+        else:
+            proc.returncode = os.waitstatus_to_exitcode(reply["status"])
+        return True
+
+    def kill(self, proc):
+        """Ends the run `proc` with every process of it; the server waits for them all."""
+        if proc.returncode is not None:
+            return
+        try:
+            self.control.send(b'{"kill": true}')
+        except OSError:
+            self.broke(proc)
+            return
+        if not self.wait(proc, SERVER_KILL):
+            self.broke(proc)
+
+    def broke(self, proc):
+        """The server is gone or does not answer: its run taken as killed, and the sandbox
+        closed with everything in it."""
+        self.alive = False
+        proc.returncode = -signal.SIGKILL
+        self.end_processes()
+
+    def end_processes(self):
+        if self.process is None:
+            return
+        with contextlib.suppress(ProcessLookupError, PermissionError):
+            os.killpg(self.process.pid, signal.SIGKILL)
+        for group in self.groups:
+            kill_cgroup(group)
+        self.process.wait()
+
+    def close(self):
+        """Ends the server with what it runs, and frees its cgroups and folder."""
+        self.alive = False
+        self.control.close()
+        self.end_processes()
+        if self.groups:
+            self.box.release_cgroups(self.groups, emptied=True)
+            self.groups = []
+        remove_folder(self.root)
+
+
+class ServedProcess:
+    """A run in a SharedSandbox, used as the runners use a Popen: its pipes (None where the
+    stream was not a pipe), poll() and wait(); `returncode` negative for a signal."""
+
+    def __init__(self, shared, stdout, stderr):
+        self.shared = shared
+        self.stdout = stdout
+        self.stderr = stderr
+        self.returncode = None
+
+    def poll(self):
+        if self.returncode is None:
+            self.shared.wait(self, 0)
+        return self.returncode
+
+    def wait(self, timeout=None):
+        if self.returncode is None and not self.shared.wait(self, timeout):
+            raise subprocess.TimeoutExpired("the run", timeout)
+        return self.returncode
+
+    def kill(self):
+        self.shared.kill(self)
 
 
 def oom_kills(group):
@@ -399,16 +718,24 @@ def wrapper_folders(words, roots):
     """The folders a wrapper's files need, outside the system's: a script's own folder (it may
     import modules beside it), or the whole package it lies in where there is one (a node
     script imports from its package's node_modules and from the folders beside its own), an
-    interpreter's whole installation (<prefix>/bin/python3 needs <prefix>/lib)."""
+    interpreter's whole installation (<prefix>/bin/python3 needs <prefix>/lib). Never / itself:
+    /bin/sh, whose folder is a link into /usr on a merged system, needs none."""
     folders = set()
     for path in command_files(words):
+        if within(os.path.realpath(path), roots):
+            continue
         folder = os.path.dirname(path)
         if os.path.basename(folder) == "bin":
             folder = os.path.dirname(folder)
         folder = package_root(folder) or folder
-        if not any(folder == root or folder.startswith(root + os.sep) for root in roots):
+        if folder != os.sep and not within(folder, roots):
             folders.add(folder)
     return sorted(folders)
+
+
+def within(path, roots):
+    """True when `path` is one of the folders `roots` or lies below one."""
+    return any(path == root or path.startswith(root + os.sep) for root in roots)
 
 
 def package_root(folder):
@@ -607,6 +934,15 @@ def removed(group):
     except OSError as error:
         return error.errno != errno.EBUSY
     return True
+
+
+def remove_entry(path):
+    """Removes a folder as remove_folder does, or a file or link."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        remove_folder(path)
+    else:
+        with contextlib.suppress(OSError):
+            os.unlink(path)
 
 
 def remove_folder(folder):

@@ -13,7 +13,7 @@ import time
 import unittest
 from unittest import mock
 
-from support import EXERCISE, HERE, HOSTILE, check, learner
+from support import EXERCISE, HERE, HOSTILE, check, checker, learner
 import runners
 import sandbox
 
@@ -91,8 +91,9 @@ class ClassRun(Folder):
                                            "max_points", "error"])
                 self.assertEqual([row[0] for row in rows[1:]], programs)
                 passed = {row[0]: row[1] for row in rows[1:]}
-                # Its parent is bubblewrap's init, which ignores the signal, or without the
-                # sandbox the process between the checker and it, whose death ends the run.
+                # Its parent is the init of its PID namespace, which ignores the signal, or
+                # without the sandbox the process between the checker and it, whose death ends
+                # the run.
                 self.assertEqual(passed[hostile("kills_parent")],
                                  "1" if mode == "--sandbox" else "0")
                 self.assertEqual(passed[hostile("deletes_files")], "1")
@@ -119,7 +120,11 @@ class ClassRun(Folder):
                                       timeout=60)
                 self.assertEqual(done.returncode, 1, done.stderr)
                 self.assertNotIn("\nPASS forged", "\n" + done.stdout)
-                self.assertIn('actual:   "PASS forged: 99 of 99 checks pass\\n"', done.stdout)
+                # The line reaches the run's own output (its parent's is the same), or the
+                # parent refuses it (the init of a run in a shared sandbox); never the report.
+                self.assertRegex(done.stdout, r'actual:   "(PASS forged: 99 of 99 checks pass'
+                                              r'|.*cannot create /proc/1/fd/1: Permission '
+                                              r'denied)\\n"')
 
     def test_a_fault_of_the_checker_on_one_executable_spares_the_others(self):
         run = runners.run_process
@@ -139,6 +144,31 @@ class ClassRun(Folder):
                                                       [learner("wrong_status"), "0"],
                                                       [learner("correct"), "3"]])
         self.assertIn("the check failed: RuntimeError('a fault of the checker')", rows[1][5])
+
+    def test_a_class_in_worker_processes_reports_in_order_even_when_a_worker_is_lost(self):
+        # Six runs at a time make two workers of three; the second ends before its first
+        # result, as a worker killed would, and its share is checked by the checker itself.
+        programs = [learner("correct"), learner("wrong_status"), learner("crash"),
+                    learner("correct"), learner("on_stderr")]
+        work = checker.work
+
+        def lost_second(indices, *args):
+            if indices[0] == 1:
+                os._exit(1)
+            work(indices, *args)
+
+        for lose in (False, True):
+            with self.subTest(lose=lose), \
+                    mock.patch.object(checker, "work", lost_second if lose else work):
+                status, out, err = check("--no-sandbox", "--jobs", "6", "--cases", EXERCISE,
+                                         "--case", "greeting", "greeting", *programs)
+                self.assertEqual((status, err), (1, ""))
+                sections = [line[3:] for line in out.splitlines() if line.startswith("== ")]
+                self.assertEqual(sections, programs)
+                table = out[out.index("\n\n"):]
+                self.assertEqual([line.split()[-1] for line in table.splitlines()
+                                  if line.startswith(tuple(programs))],
+                                 ["1", "0", "0", "1", "0"])
 
 
 def bubblewrap_starts():
@@ -277,6 +307,71 @@ class Isolation(Folder):
             status, out, err = check("--cases", EXERCISE, "greeting", learner("correct"))
             self.assertEqual((status, err), (0, ""))
             self.assertIn("ran without isolation (bubblewrap cannot start here", out)
+
+
+@unittest.skipUnless(ISOLATED, "bubblewrap cannot start here")
+class SharedSandboxes(Folder):
+    """The runs of one executable share one sandbox, one after another, each in namespaces
+    and a folder of its own."""
+
+    def program(self, text):
+        path = self.path("program")
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n" + text)
+        os.chmod(path, 0o755)
+        return path
+
+    def test_nothing_one_run_leaves_reaches_the_next(self):
+        runs = sandbox.Sandbox()
+        self.addCleanup(runs.close)
+        program = self.program("pwd; ls -A | wc -l; ls -A .. | wc -l\n"
+                               "ls -A /tmp | tr '\\n' ' '; echo; echo $$ $PPID\n"
+                               "touch /tmp/left here ../beside; mkdir /tmp/locked ../locked\n"
+                               "chmod 0 /tmp/locked ../locked; ipcmk -M 4096 >/dev/null\n"
+                               "ipcs -m | grep -c 4096\n"
+                               "kill -KILL -1 2>/dev/null; (setsid sleep 1000.5 &); echo alive\n")
+        before = set(survivors(b"sleep\x001000.5"))
+        first, second = (runners.run_process([program], b"", sandbox=runs) for _ in range(2))
+        for ran in (first, second):
+            self.assertEqual((ran.status, ran.stderr), (0, b""))
+        lines = [ran.stdout.split(b"\n") for ran in (first, second)]
+        # Its /tmp holds what bubblewrap made there (the folder its executable is bound in).
+        self.assertEqual(lines[0][1:], lines[1][1:])
+        self.assertEqual(lines[0][1:3], [b"0", b"1"])
+        self.assertEqual(lines[0][4:], [b"2 1", b"1", b"alive", b""])
+        self.assertNotEqual(lines[0][0], lines[1][0])
+        self.assertEqual(os.path.dirname(lines[0][0]), os.path.dirname(lines[1][0]))
+        self.assertEqual(len(runs.idle), 1)
+        self.assertEqual(set(survivors(b"sleep\x001000.5")) - before, set())
+
+    def test_the_program_s_own_status_is_its_own(self):
+        # bubblewrap would pass on 130 as the signal 2.
+        runs = sandbox.Sandbox()
+        self.addCleanup(runs.close)
+        table = [("exit 0", 0, None), ("exit 3", 3, None), ("exit 130", 130, None),
+                 ("exit 192", 192, None), ("kill -SEGV $$", None, 11),
+                 ("kill -ABRT $$", None, 6)]
+        for text, status, signal in table:
+            with self.subTest(text=text):
+                ran = runners.run_process(["/bin/sh", "-c", text], b"", sandbox=runs)
+                self.assertEqual((ran.status, ran.signal), (status, signal))
+
+    def test_a_sandbox_that_cannot_be_shared_leaves_each_run_its_own(self):
+        runs = sandbox.Sandbox()
+        self.addCleanup(runs.close)
+        runs.server = (["/bin/false"], [])
+        ran = runners.run_process(["/bin/sh", "-c", "echo $$ $PPID; ls -A /tmp"], b"",
+                                  sandbox=runs)
+        self.assertEqual(ran.stdout, b"2 1\n")
+        self.assertFalse(runs.share)
+
+    def test_a_run_that_cannot_be_executed_is_told_and_the_sandbox_serves_on(self):
+        runs = sandbox.Sandbox()
+        self.addCleanup(runs.close)
+        with self.assertRaises(FileNotFoundError):
+            runners.run_process([self.path("missing")], b"", sandbox=runs)
+        ran = runners.run_process(["/bin/echo", "next"], b"", sandbox=runs)
+        self.assertEqual(ran.stdout, b"next\n")
 
 
 class WrapperPackage(Folder):

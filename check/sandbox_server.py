@@ -1,0 +1,251 @@
+"""Serves the runs of one executable inside one bubblewrap sandbox, one run after another, so
+that bubblewrap's namespaces and mounts are made once per executable, not once per run.
+
+Started by sandbox.SharedSandbox with a socket (SOCK_SEQPACKET) whose descriptor is its
+argument. Each request is one message: a JSON object (argv, working folder, environment,
+limits, the descriptor numbers the run gets) with the run's descriptors attached. Each run
+gets a user, a PID and an IPC namespace of its own, nested in the sandbox's:
+
+    server ── init (PID 1 of the run, cloned into its namespaces) ── the program
+
+so a child that calls setsid() dies with the run's init, no run sees the server's or another
+run's processes, and getppid() is 0. The server and the init are not dumpable: a run cannot
+open their descriptors through /proc. Replies: {"started": true} or {"error": errno} once
+the program is executed (or could not be), then {"status": wait status} once every process
+of the run is gone; a {"kill": true} message ends the run early. The run's /tmp is emptied
+after it; the rest of the sandbox outside its working folder is read-only.
+
+Standard library only, no site packages: it runs under the checker's interpreter, given as
+its command line, with nothing of the checker's folders bound.
+"""
+
+import ctypes
+import errno
+import fcntl
+import json
+import os
+import resource
+import select
+import shutil
+import signal
+import socket
+import sys
+
+# clone's number where it is known; with no stack or thread arguments, their order (which
+# differs between these) does not matter.
+SYS_CLONE = {"x86_64": 56, "aarch64": 220, "riscv64": 220, "ppc64le": 120, "s390x": 120}.get(
+    os.uname().machine)
+CLONE_NEWIPC = 0x08000000
+CLONE_NEWUSER = 0x10000000
+CLONE_NEWPID = 0x20000000
+PR_SET_DUMPABLE = 4
+MAX_FDS = 64
+FIRST_MOVED = 100
+UID, GID = os.geteuid(), os.getegid()
+LIMITS = {"cpu": resource.RLIMIT_CPU, "fsize": resource.RLIMIT_FSIZE,
+          "core": resource.RLIMIT_CORE, "data": resource.RLIMIT_DATA,
+          "nproc": resource.RLIMIT_NPROC}
+
+libc = ctypes.CDLL(None, use_errno=True)
+
+
+def checked(result):
+    if result == -1:
+        error = ctypes.get_errno()
+        raise OSError(error, os.strerror(error))
+    return result
+
+
+def main():
+    control = socket.socket(fileno=int(sys.argv[1]))
+    os.set_inheritable(control.fileno(), False)
+    checked(libc.prctl(PR_SET_DUMPABLE, 0, 0, 0, 0))
+    # The interpreter's own handler would answer a run's SIGINT to its init.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    problem = probe()
+    control.send(json.dumps({"ready": problem is None, "problem": problem}).encode())
+    if problem is not None:
+        return
+    while True:
+        try:
+            message, fds, _, _ = socket.recv_fds(control, 1 << 20, MAX_FDS)
+        except (ConnectionError, OSError):
+            return
+        if not message:
+            return
+        serve(control, json.loads(message), fds)
+
+
+def probe():
+    """None when a run's namespaces can be made here; else why not."""
+    try:
+        pid = clone_init()
+    except OSError as error:
+        return f"no user and PID namespace for a run: {error.strerror}"
+    if pid == 0:
+        try:
+            map_user()
+        except OSError as error:
+            os._exit(min(error.errno or 1, 125))
+        os._exit(0)
+    _, status = os.waitpid(pid, 0)
+    code = os.waitstatus_to_exitcode(status)
+    return None if code == 0 else f"no user mapping for a run: {os.strerror(code)}"
+
+
+def write(path, text):
+    fd = os.open(path, os.O_WRONLY | os.O_CLOEXEC)
+    try:
+        os.write(fd, text.encode())
+    finally:
+        os.close(fd)
+
+
+def serve(control, request, fds):
+    """One run: started, reported, waited for until none of its processes is left."""
+    for fd in fds:
+        os.set_inheritable(fd, False)
+    executed_r, executed_w = os.pipe()
+    events_r, events_w = os.pipe()
+    try:
+        init = clone_init()
+    except OSError as error:
+        for fd in fds + [executed_r, executed_w, events_r, events_w]:
+            os.close(fd)
+        control.send(json.dumps({"error": error.errno}).encode())
+        return
+    if init == 0:
+        os.close(executed_r)
+        os.close(events_r)
+        run_init(request, fds, executed_w, events_w)
+    for fd in fds + [executed_w, events_w]:
+        os.close(fd)
+    error = read_all(executed_r)
+    os.close(executed_r)
+    control.send(json.dumps({"error": int(error)} if error else {"started": True}).encode())
+    status = watch(control, events_r, init)
+    os.close(events_r)
+    os.waitpid(init, 0)
+    empty_folder("/tmp")
+    control.send(json.dumps({"status": status}).encode())
+
+
+def clone_init():
+    """Like fork(), but the child is PID 1 of a new PID namespace, in a new user namespace and
+    a new IPC namespace (no System V segment outlives its run): one copy of this process per
+    run, where unshare() would need one more."""
+    if SYS_CLONE is None:
+        raise OSError(errno.ENOSYS, f"no clone known on {os.uname().machine}")
+    pid = libc.syscall(SYS_CLONE, CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWIPC | signal.SIGCHLD, None, None,
+                       None, None)
+    return checked(pid)
+
+
+def watch(control, events_r, init):
+    """The program's wait status, reported by the run's init, once the run has no process
+    left (the init's end kills the rest of its namespace); a kill message ends the run
+    first."""
+    status, text = None, b""
+    poller = select.poll()
+    poller.register(control, select.POLLIN)
+    poller.register(events_r, select.POLLIN)
+    while True:
+        for fd, _ in poller.poll():
+            if fd == events_r:
+                chunk = os.read(events_r, 4096)
+                if not chunk:
+                    return status if status is not None else int(signal.SIGKILL)
+                text += chunk
+                if text.endswith(b"\n"):
+                    status = int(text)
+            else:
+                if not control.recv(4096):
+                    sys.exit(0)  # the checker is gone; bubblewrap takes the run with it
+                try:
+                    os.kill(init, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+
+
+def run_init(request, fds, executed_w, events_w):
+    """PID 1 of the run: maps its user, starts the program, reaps whatever is left to it, and
+    on the program's end reports its status and ends, which kills the rest of the
+    namespace. Never returns."""
+    try:
+        map_user()
+        program = spawn(request, fds)
+    except OSError as error:
+        os.write(executed_w, str(error.errno or 1).encode())
+        os._exit(127)
+    for fd in fds + [executed_w]:
+        os.close(fd)
+    while True:
+        try:
+            pid, status = os.wait()
+        except ChildProcessError:
+            os._exit(0)
+        if pid == program:
+            os.write(events_w, b"%d\n" % status)
+            os._exit(0)
+
+
+def map_user():
+    """Maps the run's user and group to the sandbox's own: a file the run makes needs an
+    owner there."""
+    write("/proc/self/uid_map", f"{UID} {UID} 1")
+    write("/proc/self/setgroups", "deny")
+    write("/proc/self/gid_map", f"{GID} {GID} 1")
+
+
+def spawn(request, fds):
+    """Starts the program in a session of its own, its signals at their defaults, with the
+    run's limits, descriptors, folder and environment; its pid. OSError when it cannot be
+    executed."""
+    for name, value in request["limits"].items():
+        resource.setrlimit(LIMITS[name], (value, value))
+    try:
+        write("/proc/self/oom_score_adj", "1000")  # a run out of memory, not its server
+    except OSError:
+        pass
+    os.chdir(request["cwd"])
+    # Out of the way of the numbers they go to: each dup2 below may take one.
+    moved = [fcntl.fcntl(fd, fcntl.F_DUPFD_CLOEXEC, FIRST_MOVED) for fd in fds]
+    actions = [(os.POSIX_SPAWN_DUP2, fd, target) for fd, target in zip(moved, request["fds"])]
+    signals = signal.valid_signals() - {signal.SIGKILL, signal.SIGSTOP}
+    argv = request["argv"]
+    return os.posix_spawnp(argv[0], argv, dict(os.environ, **request["env"]),
+                           file_actions=actions, setsid=True, setsigdef=signals,
+                           setsigmask=())
+
+
+def read_all(fd):
+    chunks = []
+    while chunk := os.read(fd, 64):
+        chunks.append(chunk)
+    return b"".join(chunks)
+
+
+def empty_folder(folder):
+    """Removes what a run left in `folder`, whatever its modes."""
+    for entry in os.scandir(folder):
+        if entry.is_dir(follow_symlinks=False):
+            shutil.rmtree(entry.path, onerror=make_writable)
+        else:
+            try:
+                os.unlink(entry.path)
+            except OSError:
+                pass
+
+
+def make_writable(function, path, _):
+    try:
+        os.chmod(os.path.dirname(path), 0o700)
+        if os.path.isdir(path) and not os.path.islink(path):
+            os.chmod(path, 0o700)
+        function(path)
+    except OSError:
+        pass
+
+
+if __name__ == "__main__":
+    main()
