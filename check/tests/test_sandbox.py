@@ -403,6 +403,13 @@ class WrapperPackage(Folder):
         folders = sandbox.wrapper_folders(["/usr/bin/node", script], ["/usr"])
         self.assertEqual(folders, [self.path("pkg")])
 
+    def test_a_wrapper_in_a_system_folder_binds_nothing_of_its_own(self):
+        # /bin/sh's folder above "bin" is /: bound, it would show the whole machine.
+        roots = [path for path, _ in sandbox.Sandbox(isolate=False).roots]
+        for wrapper in ("/bin/sh", "/usr/bin/env"):
+            with self.subTest(wrapper=wrapper):
+                self.assertEqual(sandbox.wrapper_folders([wrapper], roots), [])
+
     @unittest.skipUnless(ISOLATED and shutil.which("node"), "needs bubblewrap and node")
     def test_a_node_script_runs_with_its_imports_in_the_sandbox(self):
         script = self.package()
