@@ -170,11 +170,13 @@ def check_in_workers(indices, submissions, plan, options, workers, record):
     import multiprocessing.connection
     context = multiprocessing.get_context("fork")
     threads = math.ceil(max(options.jobs, 1) / workers)
-    receivers = []
+    receivers, processes = [], []
     for share in (indices[start::workers] for start in range(workers)):
         receiver, sender = context.Pipe(duplex=False)
-        context.Process(target=work, args=(share, submissions, plan, options, threads, sender),
-                        daemon=True).start()
+        processes.append(context.Process(target=work, daemon=True,
+                                         args=(share, submissions, plan, options, threads,
+                                               sender)))
+        processes[-1].start()
         sender.close()
         receivers.append(receiver)
     done = set()
@@ -188,6 +190,8 @@ def check_in_workers(indices, submissions, plan, options, workers, record):
                 continue
             done.add(index)
             record(index, outcome)
+    for process in processes:
+        process.join()
     return done
 
 
