@@ -143,7 +143,10 @@ def check_executables(indices, submissions, plan, options, threads):
             futures[index][step] = pool.submit(guarded_check, submissions[index].command,
                                                item, kind, options)
         for index in indices:
-            yield index, outcome_of(submissions[index].path, futures[index])
+            outcome = outcome_of(submissions[index].path, futures[index])
+            if getattr(options, "isolation", None) is not None:
+                options.isolation.close_shared(submissions[index].command)
+            yield index, outcome
 
 
 def outcome_of(path, jobs):

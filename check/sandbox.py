@@ -144,6 +144,7 @@ class Sandbox:
         self.nproc = None
         # Idle shared sandboxes, the longest idle first; a class keeps about one per core.
         self.share = share
+        self.keys = {}
         self.closing = bool(self.cgroups)
         self.idle = []
         self.most_idle = os.cpu_count() or 1
@@ -256,7 +257,7 @@ class Sandbox:
     def acquire_shared(self, command):
         """An idle SharedSandbox for `command`'s mounts, or one started anew; None where none
         can start here (then no later run tries again)."""
-        key = tuple(self.mount_argv(command, self.server[1]))
+        key = self.shared_key(command)
         with self.lock:
             for index, shared in enumerate(self.idle):
                 if shared.key == key:
@@ -273,6 +274,13 @@ class Sandbox:
             self.closing = True
             atexit.register(self.close)
         return shared
+
+    def shared_key(self, command):
+        """What the runs of a SharedSandbox have in common: the mounts of `command`."""
+        command = tuple(absolute_command(command))
+        if command not in self.keys:
+            self.keys[command] = tuple(self.mount_argv(list(command), self.server[1]))
+        return self.keys[command]
 
     def release_shared(self, shared):
         """Keeps `shared` for the next run of its executable, unless it broke; closes the
@@ -296,11 +304,14 @@ class Sandbox:
         self.idle = []
         self.closing = True
 
-    def close_shared(self):
-        """Closes the idle shared sandboxes: the runs are over."""
+    def close_shared(self, command=None):
+        """Closes the idle shared sandboxes (those of `command` alone where it is given): the
+        runs are over."""
+        key = self.shared_key(command) if command and self.server else None
         with self.lock:
-            idle, self.idle = self.idle, []
-        for shared in idle:
+            closing = [shared for shared in self.idle if key is None or shared.key == key]
+            self.idle = [shared for shared in self.idle if shared not in closing]
+        for shared in closing:
             shared.close()
 
     def limit_argv(self, command, cpu):
