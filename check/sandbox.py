@@ -367,8 +367,11 @@ class Sandbox:
     def server_argv(self, key, root, fd):
         """bubblewrap's command line for a SharedSandbox with the mounts `key`, its runs'
         folders in `root`, its server reading requests from descriptor `fd`. Everything but
-        /tmp and `root` is read-only: a run leaves nothing for the next outside them."""
-        return ([self.bwrap, "--unshare-all", "--die-with-parent", "--new-session"] + list(key)
+        /tmp and `root` is read-only: a run leaves nothing for the next outside them. The
+        server may mount within the sandbox (to uncover its /proc): a run, in namespaces of
+        its own, has no such right over the sandbox."""
+        return ([self.bwrap, "--unshare-all", "--die-with-parent", "--new-session",
+                 "--cap-add", "CAP_SYS_ADMIN"] + list(key)
                 + ["--bind", root, root, "--remount-ro", "/", "--chdir", root,
                    "--setenv", "HOME", root, "--setenv", "TMPDIR", "/tmp", "--"]
                 + self.server[0] + [str(fd)])

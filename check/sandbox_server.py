@@ -4,12 +4,13 @@ that bubblewrap's namespaces and mounts are made once per executable, not once p
 Started by sandbox.SharedSandbox with a socket (SOCK_SEQPACKET) whose descriptor is its
 argument. Each request is one message: a JSON object (argv, working folder, environment,
 limits, the descriptor numbers the run gets) with the run's descriptors attached. Each run
-gets a user, a PID and an IPC namespace of its own, nested in the sandbox's:
+gets user, PID, IPC and mount namespaces of its own, nested in the sandbox's, and a /proc
+of its PID namespace:
 
     server ── init (PID 1 of the run, cloned into its namespaces) ── the program
 
 so a child that calls setsid() dies with the run's init, no run sees the server's or another
-run's processes, and getppid() is 0. The server and the init are not dumpable: a run cannot
+run's processes, and getppid() is 0 (1 for a child of the program). The server and the init are not dumpable: a run cannot
 open their descriptors through /proc. Replies: {"started": true} or {"error": errno} once
 the program is executed (or could not be), then {"status": wait status} once every process
 of the run is gone; a {"kill": true} message ends the run early. The run's /tmp is emptied
@@ -35,10 +36,13 @@ import sys
 # differs between these) does not matter.
 SYS_CLONE = {"x86_64": 56, "aarch64": 220, "riscv64": 220, "ppc64le": 120, "s390x": 120}.get(
     os.uname().machine)
+CLONE_NEWNS = 0x00020000
 CLONE_NEWIPC = 0x08000000
 CLONE_NEWUSER = 0x10000000
 CLONE_NEWPID = 0x20000000
 PR_SET_DUMPABLE = 4
+MNT_DETACH = 2
+MS_NOSUID, MS_NODEV, MS_NOEXEC = 2, 4, 8
 MAX_FDS = 64
 FIRST_MOVED = 100
 UID, GID = os.geteuid(), os.getegid()
@@ -77,20 +81,22 @@ def main():
 
 
 def probe():
-    """None when a run's namespaces can be made here; else why not."""
+    """None when a run's namespaces and /proc can be made here; else why not."""
     try:
+        uncover_proc()
         pid = clone_init()
     except OSError as error:
-        return f"no user and PID namespace for a run: {error.strerror}"
+        return f"no namespaces for a run: {error.strerror}"
     if pid == 0:
         try:
             map_user()
+            mount_proc()
         except OSError as error:
             os._exit(min(error.errno or 1, 125))
         os._exit(0)
     _, status = os.waitpid(pid, 0)
     code = os.waitstatus_to_exitcode(status)
-    return None if code == 0 else f"no user mapping for a run: {os.strerror(code)}"
+    return None if code == 0 else f"no user mapping or /proc for a run: {os.strerror(code)}"
 
 
 def write(path, text):
@@ -131,12 +137,13 @@ def serve(control, request, fds):
 
 
 def clone_init():
-    """Like fork(), but the child is PID 1 of a new PID namespace, in a new user namespace and
-    a new IPC namespace (no System V segment outlives its run): one copy of this process per
-    run, where unshare() would need one more."""
+    """Like fork(), but the child is PID 1 of a new PID namespace, in new user, IPC (no System
+    V segment outlives its run) and mount namespaces (for a /proc of the run's own): one copy
+    of this process per run, where unshare() would need one more."""
     if SYS_CLONE is None:
         raise OSError(errno.ENOSYS, f"no clone known on {os.uname().machine}")
-    pid = libc.syscall(SYS_CLONE, CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWIPC | signal.SIGCHLD, None, None,
+    pid = libc.syscall(SYS_CLONE, CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWIPC | CLONE_NEWNS
+                       | signal.SIGCHLD, None, None,
                        None, None)
     return checked(pid)
 
@@ -173,6 +180,7 @@ def run_init(request, fds, executed_w, events_w):
     namespace. Never returns."""
     try:
         map_user()
+        mount_proc()
         program = spawn(request, fds)
     except OSError as error:
         os.write(executed_w, str(error.errno or 1).encode())
@@ -189,12 +197,34 @@ def run_init(request, fds, executed_w, events_w):
             os._exit(0)
 
 
+def mount_proc():
+    """A /proc of the run's PID namespace: /proc/<its pid> is the program's own, as a
+    sanitizer's leak check reads it, and no process outside the run shows."""
+    checked(libc.mount(b"proc", b"/proc", b"proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, None))
+
+
+def uncover_proc():
+    """Removes what bubblewrap bound over parts of the sandbox's /proc (read-only copies of
+    /proc/irq and /proc/bus): the kernel lets a run mount a /proc of its own only where the
+    whole of one is in sight."""
+    with open("/proc/self/mountinfo") as f:
+        points = [line.split()[4] for line in f]
+    for point in reversed(points):
+        if point.startswith("/proc/"):
+            checked(libc.umount2(point.encode(), MNT_DETACH))
+
+
 def map_user():
     """Maps the run's user and group to the sandbox's own: a file the run makes needs an
-    owner there."""
-    write("/proc/self/uid_map", f"{UID} {UID} 1")
-    write("/proc/self/setgroups", "deny")
-    write("/proc/self/gid_map", f"{GID} {GID} 1")
+    owner there. The maps are files of this process, its own only while it is dumpable: it
+    is, for as long as it writes them."""
+    checked(libc.prctl(PR_SET_DUMPABLE, 1, 0, 0, 0))
+    try:
+        write("/proc/self/uid_map", f"{UID} {UID} 1")
+        write("/proc/self/setgroups", "deny")
+        write("/proc/self/gid_map", f"{GID} {GID} 1")
+    finally:
+        checked(libc.prctl(PR_SET_DUMPABLE, 0, 0, 0, 0))
 
 
 def spawn(request, fds):

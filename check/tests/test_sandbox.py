@@ -344,6 +344,15 @@ class SharedSandboxes(Folder):
         self.assertEqual(len(runs.idle), 1)
         self.assertEqual(set(survivors(b"sleep\x001000.5")) - before, set())
 
+    def test_a_run_s_proc_is_its_own(self):
+        # A sanitizer's leak check reads /proc/<its pid>/task: the server's /proc would name
+        # another process by that number.
+        runs = sandbox.Sandbox()
+        self.addCleanup(runs.close)
+        ran = runners.run_process([self.program("cat /proc/$$/comm; test -d /proc/$$/task && "
+                                                "echo listed\n")], b"", sandbox=runs)
+        self.assertEqual(ran.stdout, b"program\nlisted\n")
+
     def test_the_program_s_own_status_is_its_own(self):
         # bubblewrap would pass on 130 as the signal 2.
         runs = sandbox.Sandbox()
