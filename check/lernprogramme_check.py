@@ -172,6 +172,9 @@ def check_in_workers(indices, submissions, plan, options, workers, record):
     # processes to fork.
     import multiprocessing.connection
     context = multiprocessing.get_context("fork")
+    # A worker flushes the streams it was forked with as it ends: none may hold output yet.
+    for stream in (sys.stdout, sys.stderr):
+        stream.flush()
     threads = math.ceil(max(options.jobs, 1) / workers)
     receivers, processes = [], []
     for share in (indices[start::workers] for start in range(workers)):
