@@ -581,7 +581,8 @@ class SharedSandbox:
             for reader in readers:
                 if reader is not None:
                     reader.close()
-            self.receive(SERVER_KILL)  # the run's end, after the failed start
+            if not reply.get("ended"):
+                self.receive(SERVER_KILL)  # the run's end, after the failed start
             raise OSError(reply["error"], os.strerror(reply["error"]), prepared.argv[0])
         return proc
 

@@ -10,11 +10,12 @@ of its PID namespace:
     server ── init (PID 1 of the run, cloned into its namespaces) ── the program
 
 so a child that calls setsid() dies with the run's init, no run sees the server's or another
-run's processes, and getppid() is 0 (1 for a child of the program). The server and the init are not dumpable: a run cannot
-open their descriptors through /proc. Replies: {"started": true} or {"error": errno} once
-the program is executed (or could not be), then {"status": wait status} once every process
-of the run is gone; a {"kill": true} message ends the run early. The run's /tmp is emptied
-after it; the rest of the sandbox outside its working folder is read-only.
+run's processes, and getppid() names the run's own init (1), not the checker. The server
+and the init are not dumpable: a run cannot open their descriptors through /proc. Replies:
+{"started": true} or {"error": errno} once the program is executed (or could not be), then
+{"status": wait status} once every process of the run is gone (none after {"error": errno,
+"ended": true}: nothing was started); a {"kill": true} message ends the run early. The run's
+/tmp is emptied after it; the rest of the sandbox outside its working folder is read-only.
 
 Standard library only, no site packages: it runs under the checker's interpreter, given as
 its command line, with nothing of the checker's folders bound.
@@ -118,7 +119,7 @@ def serve(control, request, fds):
     except OSError as error:
         for fd in fds + [executed_r, executed_w, events_r, events_w]:
             os.close(fd)
-        control.send(json.dumps({"error": error.errno}).encode())
+        control.send(json.dumps({"error": error.errno, "ended": True}).encode())
         return
     if init == 0:
         os.close(executed_r)
