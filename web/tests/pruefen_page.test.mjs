@@ -172,7 +172,9 @@ test("Prüfen: the original passes what the checker passes, a mistake fails with
     );
     const before = env.served();
     await page.reload();
-    await settled(page);
+    // The reload starts the first program anew; on two loaded cores (Pyodide judging in the
+    // next test beside it) that took more than a minute once.
+    await settled(page, 120000);
     const again = await clickCheck(page);
     const downloaded = env.served() - before;
     assert.equal(again.report, shown.report);
