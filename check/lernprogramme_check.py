@@ -102,8 +102,7 @@ def check_all(paths, items, options, on_check=None):
         left = [index for index in startable if index not in done]
     for index, outcome in check_executables(left, submissions, plan, options, jobs):
         record(index, outcome)
-    if getattr(options, "isolation", None) is not None:
-        options.isolation.close_shared()
+    options.isolation.close_shared()
     return submissions
 
 
@@ -128,8 +127,9 @@ class InOrder:
             checks, error = self.pending.pop(self.order.pop(0))
             submission.error = error
             submission.checks = checks
-            for check in checks if self.on_check else ():
-                self.on_check(submission, check)
+            if self.on_check:
+                for check in checks:
+                    self.on_check(submission, check)
 
 
 def check_executables(indices, submissions, plan, options, threads):
@@ -144,8 +144,7 @@ def check_executables(indices, submissions, plan, options, threads):
                                                item, kind, options)
         for index in indices:
             outcome = outcome_of(submissions[index].path, futures[index])
-            if getattr(options, "isolation", None) is not None:
-                options.isolation.close_shared(submissions[index].command)
+            options.isolation.close_shared(submissions[index].command)
             yield index, outcome
 
 
@@ -203,15 +202,12 @@ def check_in_workers(indices, submissions, plan, options, workers, record):
 
 def work(indices, submissions, plan, options, threads, sender):
     """A worker process: checks its share of the executables, sends each outcome."""
-    isolation = getattr(options, "isolation", None)
-    if isolation is not None:
-        isolation.forked()
+    options.isolation.forked()
     try:
         for index, outcome in check_executables(indices, submissions, plan, options, threads):
             sender.send((index, outcome))
     finally:
-        if isolation is not None:
-            isolation.close()
+        options.isolation.close()
         sender.close()
 
 

@@ -28,12 +28,12 @@ import atexit
 import contextlib
 import dataclasses
 import errno
+import json
 import math
 import os
 import re
-import shutil
-import json
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -145,7 +145,7 @@ class Sandbox:
         # Idle shared sandboxes, the longest idle first; a class keeps about one per core.
         self.share = share
         self.keys = {}
-        self.closing = bool(self.cgroups)
+        self.closes_at_exit = bool(self.cgroups)
         self.idle = []
         self.most_idle = os.cpu_count() or 1
         self.folders = folder_base(self.limits.file_size)
@@ -237,14 +237,7 @@ class Sandbox:
         """prepare() for a run in `shared`: its folder made in the shared sandbox's own."""
         try:
             folder = tempfile.mkdtemp(prefix="run-", dir=shared.root)
-            limits = {"cpu": max(1, math.ceil(cpu_seconds)), "fsize": self.limits.file_size,
-                      "core": 0}
-            if not shared.groups:
-                if self.limits.memory and not self.built_with_asan(command):
-                    limits["data"] = self.limits.memory
-                if self.nproc is None:
-                    self.nproc = user_processes() + NPROC_MARGIN
-                limits["nproc"] = self.nproc
+            limits = self.rlimits(command, max(1, math.ceil(cpu_seconds)), bool(shared.groups))
             yield Prepared(command, folder, shared.groups, True,
                            [oom_kills(group) for group in shared.groups], served=shared,
                            limits=limits)
@@ -270,8 +263,8 @@ class Sandbox:
             with self.lock:
                 self.share = False
             return None
-        if not self.closing:
-            self.closing = True
+        if not self.closes_at_exit:
+            self.closes_at_exit = True
             atexit.register(self.close)
         return shared
 
@@ -302,7 +295,7 @@ class Sandbox:
         self.lock = threading.Lock()
         self.free_groups = []
         self.idle = []
-        self.closing = True
+        self.closes_at_exit = True
 
     def close_shared(self, command=None):
         """Closes the idle shared sandboxes (those of `command` alone where it is given): the
@@ -317,13 +310,20 @@ class Sandbox:
     def limit_argv(self, command, cpu):
         """prlimit with the run's resource limits, in front of the command: where no cgroup
         bounds memory and processes, rlimits do."""
-        limits = [f"--cpu={cpu}", f"--fsize={self.limits.file_size}", "--core=0"]
-        if self.limits.memory and not self.built_with_asan(command):
-            limits.append(f"--data={self.limits.memory}")
-        if self.nproc is None:
-            self.nproc = user_processes() + NPROC_MARGIN
-        limits.append(f"--nproc={self.nproc}")
-        return [PRLIMIT] + limits + ["--"]
+        limits = self.rlimits(command, cpu, cgroups=False)
+        return [PRLIMIT] + [f"--{name}={value}" for name, value in limits.items()] + ["--"]
+
+    def rlimits(self, command, cpu, cgroups):
+        """{prlimit's name of a resource: its bound} of a run of `command`: CPU seconds, file
+        size and no core files; without `cgroups`, memory and processes too."""
+        limits = {"cpu": cpu, "fsize": self.limits.file_size, "core": 0}
+        if not cgroups:
+            if self.limits.memory and not self.built_with_asan(command):
+                limits["data"] = self.limits.memory
+            if self.nproc is None:
+                self.nproc = user_processes() + NPROC_MARGIN
+            limits["nproc"] = self.nproc
+        return limits
 
     def built_with_asan(self, command):
         path = next((word for word in reversed(command) if os.path.isfile(word)), None)
@@ -518,9 +518,9 @@ class SharedSandboxError(Exception):
 class SharedSandbox:
     """One bubblewrap sandbox that serves the runs of one executable, one after another
     (sandbox_server.py): bubblewrap's namespaces and mounts are made once, not per run, and
-    each run still gets a user and PID namespace, an empty working folder and bounds of its
-    own. Owns the server's process, its cgroups (their bounds hold one run at a time) and its
-    folder, in which the runs' folders are made."""
+    each run still gets user, PID, IPC and mount namespaces, an empty working folder and
+    bounds of its own. Owns the server's process, its cgroups (their bounds hold one run at a
+    time) and its folder, in which the runs' folders are made."""
 
     def __init__(self, box, key):
         self.box = box
@@ -548,8 +548,8 @@ class SharedSandbox:
             self.close()
             raise SharedSandboxError((ready or {}).get("problem") or "the server did not start")
         for group in self.groups:
-            # Beside the server and bubblewrap, a run's starter and init.
-            bound_processes(group, box.limits.processes + 2)
+            # Beside the server and bubblewrap, charged already, a run's init.
+            bound_processes(group, box.limits.processes + 1)
 
     def start(self, prepared, streams, pass_fds):
         """Has the server start `prepared` with `streams` at 0, 1 and 2 and `pass_fds`."""
