@@ -11,8 +11,10 @@ import unittest
 from unittest import mock
 import xml.etree.ElementTree as ET
 
-from support import EXERCISE, SOURCE, check, judge, learner, report, runners
-import casefile
+from support import EXERCISE, SOURCE, check, learner
+from lernprogramme_check import casefile, report
+from lernprogramme_check.judge.model import verdict
+from lernprogramme_check.results import TerminalResult
 
 
 def run_format(name, *executables):
@@ -238,9 +240,9 @@ class Formats(unittest.TestCase):
 
     def test_a_hidden_session_shows_no_screen(self):
         session = casefile.read_session(os.path.join(EXERCISE, "terminal.session"))
-        ran = runners.TerminalResult(stopped="stalled", steps=0, stall_screen="Wie heiß"
+        ran = TerminalResult(stopped="stalled", steps=0, stall_screen="Wie heiß"
                                      .encode(), stdout="Wie heißAnna\n".encode())
-        check_ = report.ShownCheck.of(judge.verdict(session, "terminal", ran, strict=False),
+        check_ = report.ShownCheck.of(verdict(session, "terminal", ran, strict=False),
                                       "hidden", 0.5)
         self.assertEqual([(f.what, f.message, f.line) for f in check_.failures],
                          [("terminal", "terminal differs from the hidden case", None)])

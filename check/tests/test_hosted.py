@@ -6,9 +6,8 @@ import dataclasses
 import json
 import unittest
 
-from support import EXERCISE, check, learner, runners
-
-import hosted  # noqa: E402 (support puts the checker's folder on the path)
+from support import EXERCISE, check, learner
+from lernprogramme_check import hosted, runners
 
 MISTAKES = ("correct", "prompt_newline", "latin1", "no_flush", "endless", "crash",
             "wrong_status", "on_stderr")

@@ -7,7 +7,9 @@ import tempfile
 import unittest
 from unittest import mock
 
-from support import HERE, SOURCE, built, check, checker
+from support import HERE, SOURCE, built, check
+from lernprogramme_check.case_folders import known_programs
+from lernprogramme_check.command_line import make_parser
 
 CASES = os.path.join(SOURCE, "{program}", "tests")
 REWORD = ["--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "reword.py")]
@@ -49,12 +51,12 @@ class ProgramList(unittest.TestCase):
                 for file in files:
                     open(os.path.join(root, name, "tests", file), "w").close()
             cases_root = os.path.join(root, "{program}", "tests")
-            programs = checker.known_programs(cases_root)
-            help_text = " ".join(checker.make_parser(programs).format_help().split())
+            programs = known_programs(cases_root)
+            help_text = " ".join(make_parser(programs).format_help().split())
         self.assertEqual(programs, ["ninth", "tenth"])
         self.assertIn("the program whose cases run: ninth, tenth (with --cases any name)",
                       help_text)
-        ours = checker.known_programs(CASES)
+        ours = known_programs(CASES)
         self.assertIn("dlistmenu", ours)
         self.assertNotIn("pictures", ours)
 
@@ -65,7 +67,7 @@ class ProgramList(unittest.TestCase):
 
     def test_as_many_runs_at_once_as_cores_it_may_use(self):
         with mock.patch("os.sched_getaffinity", return_value={0, 3}):
-            self.assertEqual(checker.make_parser().parse_args(["datecalc"]).jobs, 2)
+            self.assertEqual(make_parser().parse_args(["datecalc"]).jobs, 2)
 
 
 if __name__ == "__main__":

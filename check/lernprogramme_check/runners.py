@@ -1,7 +1,7 @@
 """Running a case: an executable (behind its wrapper, if any) on a case's input, at a pipe, at
 a pseudo-terminal or under valgrind, bounded in time and output, each run isolated as its
-sandbox.Sandbox says. What a run gave is a RunResult; judge.py says what it means. Nothing here
-compares anything with a case.
+sandbox.Sandbox says. What a run gave is a results.RunResult; judge/ says what it means.
+Nothing here compares anything with a case.
 """
 
 import os
@@ -11,15 +11,12 @@ import shutil
 import subprocess
 import tempfile
 import time
-from dataclasses import dataclass
 
-import casefile
-import sandbox as sandboxes
-from judge import VALGRIND_ERROR_STATUS
+from . import casefile
+from . import sandbox as sandboxes
+from .judge.memcheck import VALGRIND_ERROR_STATUS
+from .results import DEFAULT_TIMEOUT, OUTPUT_LIMIT, RunResult, TerminalResult
 
-# A run that writes more than this to one stream is taken as writing without end and cut.
-OUTPUT_LIMIT = 1024 * 1024
-DEFAULT_TIMEOUT = 10.0
 # How long a terminal session's diagnosis of a missing prompt may take: most of it waiting
 # for the prompt, the rest, once the input is typed anyway, for the prompt held back.
 PROMPT_WAIT = 5.0
@@ -30,52 +27,6 @@ LOG_LIMIT = 1024 * 1024
 # expects; the report goes to a log of its own, so standard error stays the program's.
 VALGRIND_OPTIONS = ["--quiet", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
                     f"--error-exitcode={VALGRIND_ERROR_STATUS}", "--track-origins=yes"]
-
-
-@dataclass
-class RunResult:
-    """What one bounded run gave. `status` is the exit status (None when a signal ended the
-    run: `signal` names its number); `timed_out` when the run was killed at its time bound,
-    `cut` the stream ("stdout" or "stderr") that went past the output bound, `held` when the
-    program ended but a process it started kept its output open. A terminal run has the screen
-    in `stdout`, its line ends as \\n."""
-
-    stdout: bytes = b""
-    stderr: bytes = b""
-    status: int | None = None
-    signal: int | None = None
-    timed_out: bool = False
-    cut: str | None = None
-    held: bool = False
-    seconds: float = 0.0
-    timeout: float = DEFAULT_TIMEOUT
-    output_limit: int = OUTPUT_LIMIT
-    # Seconds from the last output to the end of the run; None when it wrote nothing.
-    quiet: float | None = None
-    # Under valgrind: its log.
-    log: str = ""
-    # The run's memory bound (a cgroup) killed a process of it.
-    out_of_memory: bool = False
-
-    @property
-    def ended(self):
-        """True when the program ended by itself, not cut by a bound."""
-        return not (self.timed_out or self.cut or self.held)
-
-
-@dataclass
-class TerminalResult(RunResult):
-    """A terminal session's run. `steps` is how many of the session's steps showed their
-    screen (each typed after its screen showed); `stopped` why it ended before the last:
-    "differs" (the screen left the session's), "short" (the screen stopped short of it), or
-    "stalled" (an input was due and its prompt was not on the screen: `stall_screen` is the
-    screen then, `stdout` the screen after the input was typed anyway); `closed` when the
-    program ended and closed the terminal."""
-
-    steps: int = 0
-    stopped: str | None = None
-    stall_screen: bytes | None = None
-    closed: bool = False
 
 
 def set_status(result, returncode):

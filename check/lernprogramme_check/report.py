@@ -1,5 +1,5 @@
 """The report formats of lernprogramme-check: text (as the checks end), json, junit, gradescope
-and csv, each from the Submissions (judge.py) of a run."""
+and csv, each from the Submissions (judge.model) of a run; and the checks as they show."""
 
 import csv
 import dataclasses
@@ -8,7 +8,8 @@ import os
 import re
 import xml.etree.ElementTree as ET
 
-from judge import NOT_COUNTED, Check, Failure, shared_hints
+from .judge.failures import Failure
+from .judge.model import NOT_COUNTED, Check, shared_hints, verdict
 
 PROGRAM = "lernprogramme-check"
 FORMATS = ("text", "json", "junit", "gradescope", "csv")
@@ -37,6 +38,13 @@ class ShownCheck(Check):
     def as_dict(self):
         return {**super().as_dict(), "visibility": self.visibility,
                 "seconds": round(self.seconds, 3)}
+
+
+def shown_check(item, kind, result, strict, points=None):
+    """The verdict on one run of `item`, whoever made the run, as the reports show it: with
+    the case's visibility and the run's seconds."""
+    check = verdict(item, kind, result, strict, points)
+    return ShownCheck.of(check, item.visibility, result.seconds if result else 0.0)
 
 
 def without_bytes(failure):
