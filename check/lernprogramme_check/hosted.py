@@ -41,6 +41,15 @@ class HostIsolation:
 HOST = HostIsolation()
 
 
+def limits():
+    """The checker's own bounds of a run and what a case's stdout header may name, for a host
+    to run the cases as the checker would: "timeout" (seconds, a float), "output_limit" (bytes
+    per stream), "devices" (the devices) and "plain_name" (the source of the regular expression
+    a plain file name matches whole). Plain data, made anew at each call."""
+    return {"timeout": DEFAULT_TIMEOUT, "output_limit": OUTPUT_LIMIT,
+            "devices": list(casefile.DEVICES), "plain_name": casefile.PLAIN_NAME.pattern}
+
+
 def is_session(item):
     return isinstance(item, casefile.Session)
 
