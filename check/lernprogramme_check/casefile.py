@@ -130,6 +130,7 @@ def case_name(path):
 
 
 def header_number(path, headers, key, default):
+    """The whole number of header `key` (`default` when it is missing); CaseError otherwise."""
     try:
         return int(headers.get(key, default))
     except ValueError:

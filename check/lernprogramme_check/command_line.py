@@ -30,11 +30,13 @@ SOURCE_CASES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__fi
 
 
 class Parser(argparse.ArgumentParser):
+    """argparse's parser, whose errors are UsageErrors of one line."""
     def error(self, message):
         raise UsageError(f"{message} (see {PROGRAM} --help)")
 
 
 def points_option(text):
+    """(case, points) of a --points CASE=N, N a whole number of 0 or more."""
     name, sep, value = text.rpartition("=")
     try:
         number = int(value)
@@ -46,6 +48,7 @@ def points_option(text):
 
 
 def positive(kind):
+    """A converter of an option's text to `kind`, refusing numbers of 0 or less."""
     def convert(text):
         try:
             value = kind(text)
@@ -117,6 +120,7 @@ DEFAULT_MEMORY_MIB = sandboxes.DEFAULT_MEMORY // sandboxes.MIB
 
 
 def whole(text):
+    """A whole number of 0 or more from an option's text."""
     try:
         value = int(text)
     except ValueError:
@@ -144,6 +148,7 @@ def joined_wrappers(argv):
 
 
 def select_items(items, names, folder):
+    """The items named `names` (--case), in that order; all of `items` when none is named."""
     if not names:
         return items
     by_name = {item.name: item for item in items}
@@ -154,6 +159,7 @@ def select_items(items, names, folder):
 
 
 def list_items(items, out):
+    """Writes --list's lines: each item, what it checks and how it counts."""
     for item in items:
         marks = []
         if isinstance(item, casefile.Session):
@@ -202,6 +208,7 @@ def resolve_cases(args, cases_root):
 
 
 def exit_status(submissions):
+    """The exit status for `submissions`: 2 when one could not be checked, else 0 or 1."""
     if any(s.error for s in submissions):
         return EXIT_USAGE
     if all(check.passed for s in submissions for check in s.counted()):
@@ -238,6 +245,8 @@ def write_atomically(path, text):
 
 
 def run_and_report(args, items, out, err):
+    """Runs the checks and writes the report: the text report's lines as the checks end, then
+    the summaries; another format once all have ended. Returns the exit status."""
     colours = Colours(out)
     text = args.format == "text"
     last = [None]
@@ -274,6 +283,8 @@ def run_and_report(args, items, out, err):
 
 
 def check_arguments(args, items):
+    """Checks the options that depend on the cases and the machine; sets the executables, the
+    points and the sandbox on `args`."""
     if not args.executables:
         args.executables = [os.path.join(os.curdir, args.program)]
     if args.format == "gradescope" and len(args.executables) > 1:
@@ -337,8 +348,8 @@ def main(argv=None, cases_root=None, out=None, err=None, version=None):
             return EXIT_PASS
         if args.program is None:
             err.write(parser.format_usage())
-            raise UsageError(f"name the PROGRAM whose cases run: {', '.join(programs) or 'none found'}"
-                             f" (see {PROGRAM} --help)")
+            known = ", ".join(programs) or "none found"
+            raise UsageError(f"name the PROGRAM whose cases run: {known} (see {PROGRAM} --help)")
         items = resolve_cases(args, cases_root)
         if args.list:
             list_items(items, out)

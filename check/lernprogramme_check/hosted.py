@@ -51,6 +51,7 @@ def limits():
 
 
 def is_session(item):
+    """True for a terminal session, False for a case."""
     return isinstance(item, casefile.Session)
 
 
@@ -136,7 +137,9 @@ def text_report(submission, left_out):
 
 
 def json_text(program, submission, strict):
+    """The JSON report the command line writes for `submission`, isolated as the host's runs are."""
     out = io.StringIO()
-    json_report(program, [submission], SimpleNamespace(strict=strict, memcheck=False, isolation=HOST), out)
+    options = SimpleNamespace(strict=strict, memcheck=False, isolation=HOST)
+    json_report(program, [submission], options, out)
     return out.getvalue()
 

@@ -62,6 +62,7 @@ def sandbox_line(isolation):
 
 
 class Colours:
+    """The marks PASS, FAIL, INFO and SKIP, coloured at a terminal unless NO_COLOR is set."""
     def __init__(self, stream):
         on = stream.isatty() and not os.environ.get("NO_COLOR")
         self.codes = {"PASS": "\x1b[32m", "FAIL": "\x1b[31m", "INFO": "\x1b[33m",
@@ -73,6 +74,7 @@ class Colours:
 
 
 def check_line(check):
+    """(mark, line) of the text report for `check`: its name, what it checks, and how it counts."""
     if check.skipped:
         return "SKIP", f"{check.name}: skipped, {check.skipped}"
     # A case not counted that differs is shown, but as information, never as a failure.
@@ -119,6 +121,8 @@ def text_hints(submission, out):
 
 
 def summary_line(submission):
+    """The line that sums up an executable's checks, with its points where they are not one
+    per check."""
     counted = submission.counted()
     total = len(counted)
     extra = len(submission.checks) - total
@@ -131,6 +135,8 @@ def summary_line(submission):
 
 
 def text_table(submissions, out):
+    """Writes the table of a class: each executable's passed, total and points, or why it
+    could not be checked."""
     rows = [(s.path, str(s.passed()), str(len(s.counted())), f"{s.points()}",
              s.error or "") for s in submissions]
     header = ("executable", "passed", "total", "points", "")
@@ -147,6 +153,7 @@ def max_points(submission):
 
 
 def csv_report(submissions, out):
+    """Writes the table of a class as CSV."""
     writer = csv.writer(out, lineterminator="\n")
     writer.writerow(["executable", "passed", "total", "points", "max_points", "error"])
     for s in submissions:
@@ -155,11 +162,13 @@ def csv_report(submissions, out):
 
 
 def sandbox_dict(isolation):
+    """How the runs were isolated, for the JSON report."""
     return {"isolated": isolation.isolated, "note": isolation.note,
             "description": isolation.describe()}
 
 
 def json_report(program, submissions, options, out):
+    """Writes everything as JSON: each executable with its checks, failures and shared hints."""
     data = {"program": program, "strict": options.strict, "memcheck": options.memcheck,
             "sandbox": sandbox_dict(options.isolation),
             "executables": [{"executable": s.path, "error": s.error, "passed": s.passed(),
@@ -174,14 +183,17 @@ def json_report(program, submissions, options, out):
 
 
 def failure_text(check):
+    """The failures of `check` as the text report words them."""
     return "\n".join(failure.text() for failure in check.failures)
 
 
 def seconds(value):
+    """A time in seconds as JUnit XML gives it."""
     return f"{value:.3f}"
 
 
 def junit_report(program, submissions, isolation, out):
+    """Writes JUnit XML: a suite per executable, a test case per check."""
     suites = ET.Element("testsuites", name=f"{PROGRAM} {program}")
     for s in submissions:
         suite = ET.SubElement(suites, "testsuite", name=s.path,

@@ -30,6 +30,7 @@ VALGRIND_OPTIONS = ["--quiet", "--leak-check=full", "--errors-for-leak-kinds=def
 
 
 def set_status(result, returncode):
+    """Sets the status or the signal of `result` from a Popen-style return code."""
     if returncode < 0:
         result.status, result.signal = None, -returncode
     else:
@@ -98,6 +99,7 @@ def run_process(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT
 
 
 def collect(proc, result, run):
+    """Reads the run's output until it ends or a bound cuts it, into `result`."""
     captured = {}
     selector = selectors.DefaultSelector()
     for name, pipe in (("stdout", proc.stdout), ("stderr", proc.stderr)):
@@ -242,6 +244,7 @@ def run_session(command, steps, timeout=DEFAULT_TIMEOUT, output_limit=OUTPUT_LIM
 
 
 def run_at_terminal(run, steps, timeout, output_limit):
+    """run_session's run, once prepared: the session driven at a new pseudo-terminal."""
     started = start_at_terminal(run)
     if started is None:
         return None
@@ -269,6 +272,7 @@ def run_at_terminal(run, steps, timeout, output_limit):
 
 
 def drive_session(proc, screen, steps, result):
+    """Waits for each step's screen and types its input, into `result`."""
     deadline = time.monotonic() + result.timeout
     expected = b""
     for wait, typed in steps:

@@ -37,6 +37,7 @@ class Failure:
 
 
 def quoted(text, more=0):
+    """`text` in quotes as a report shows a line, or what stands for a side that has ended."""
     if text is None:
         return "(nothing: the output ends before)"
     return f'"{text}"' + (f" … {more} more bytes" if more else "")

@@ -12,6 +12,7 @@ SANITIZER_REPORT = re.compile(rb"ERROR: (Address|Leak|Memory|Thread)Sanitizer|ru
 
 
 def signal_name(number):
+    """The name of signal `number` (SIGSEGV), or "signal N" for one without."""
     try:
         return signal.Signals(number).name
     except ValueError:
@@ -57,6 +58,7 @@ SIGNAL_CAUSES = {
 
 
 def crash_failure(number):
+    """The Failure of a run killed by signal `number`, with its likely cause."""
     name = signal_name(number)
     return Failure("status", f"killed by {name}: the program crashed",
                    hints=[SIGNAL_CAUSES.get(name, f"the program was ended by {name}")])
@@ -68,6 +70,7 @@ SILENT_WITHOUT_INPUT = ("silent until the time bound, though it had no input to 
 
 def waiting_hint(stdin_data):
     # With no input at all, every read ends at once: a silent program is not waiting for it.
+    """The hint for a run still going at its time bound after its input `stdin_data`."""
     if not stdin_data:
         return SILENT_WITHOUT_INPUT
     lines = [line.strip() for line in stdin_data.splitlines() if line.strip()]

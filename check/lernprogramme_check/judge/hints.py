@@ -34,6 +34,7 @@ def written_out(line):
 
 
 def blanks_as_one(line):
+    """`line` with each run of blanks and tabs as one blank."""
     return re.sub(rb"[ \t]+", b" ", line)
 
 
@@ -76,11 +77,13 @@ def line_hints(w, g):
 
 
 def umlauts(line):
+    """How many umlauts `line` holds."""
     text = line.decode("utf-8", errors="surrogateescape")
     return sum(text.count(umlaut) for umlaut in UMLAUTS)
 
 
 def without_byte(data, offset):
+    """`data` without its byte at `offset`."""
     return data[:offset] + data[offset + 1:]
 
 

@@ -299,6 +299,7 @@ class Sandbox:
 
 
 def file_contains(path, mark):
+    """True when the file at `path` holds the bytes `mark`."""
     try:
         with open(path, "rb") as f:
             return mark in f.read()

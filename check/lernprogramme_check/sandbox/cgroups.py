@@ -129,6 +129,7 @@ _counter = iter(range(1, 1 << 62))
 
 
 def next_number():
+    """A number no cgroup of this process has had."""
     return next(_counter)
 
 
@@ -185,6 +186,7 @@ def remove_stale_cgroups(bases):
 
 
 def running(pid):
+    """True while a process `pid` exists (one of another user's too)."""
     try:
         os.kill(pid, 0)
     except ProcessLookupError:
@@ -195,10 +197,12 @@ def running(pid):
 
 
 def v1_memory(limits):
+    """The files and values of a cgroup v1 memory group's bound."""
     return [("memory.limit_in_bytes", limits.memory or -1)]
 
 
 def v1_pids(limits):
+    """The files and values of a cgroup v1 pids group's bound."""
     return [("pids.max", limits.processes)]
 
 
