@@ -31,6 +31,7 @@ SOURCE_CASES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__fi
 
 class Parser(argparse.ArgumentParser):
     """argparse's parser, whose errors are UsageErrors of one line."""
+
     def error(self, message):
         raise UsageError(f"{message} (see {PROGRAM} --help)")
 

@@ -63,6 +63,7 @@ def sandbox_line(isolation):
 
 class Colours:
     """The marks PASS, FAIL, INFO and SKIP, coloured at a terminal unless NO_COLOR is set."""
+
     def __init__(self, stream):
         on = stream.isatty() and not os.environ.get("NO_COLOR")
         self.codes = {"PASS": "\x1b[32m", "FAIL": "\x1b[31m", "INFO": "\x1b[33m",
