@@ -33,8 +33,8 @@ def listdir(path):
 
 
 def load_items(folder):
-    """Reads every case and session in `folder`, in name order; UsageError when one cannot
-    be read or none is there."""
+    """Reads every case and session in `folder`, in name order (none where it holds none);
+    UsageError when one cannot be read or two have one name."""
     files = sorted(name for name in listdir(folder)
                    if name.endswith((casefile.CASE_SUFFIX, casefile.SESSION_SUFFIX)))
     items = []
