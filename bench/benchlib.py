@@ -15,10 +15,9 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "testing"))
-sys.path.insert(0, os.path.join(ROOT, "check"))
 
 import buildlists  # noqa: E402  (the programs, as the build lists them)
-import casefile  # noqa: E402  (the checker's reader of .case files)
+from lernprogramme_check import casefile  # noqa: E402  (the checker's reader of .case files)
 
 
 def programs(build):

@@ -4,8 +4,9 @@ fuzz-regression runners share.
 One run passes when the program ends by itself within the time bound, writes no more than the
 output bound to standard output and to standard error, is not killed by a signal, leaves no
 sanitizer report and ends with one of the allowed exit statuses. The program is run by the
-checker's runner (check/runners.py), which kills a run at its time or size limit, and the
-sanitizer report is the one the checker's judge knows.
+checker's runner (lernprogramme_check.runners), which kills a run at its time or size limit,
+and the sanitizer report is the one the checker's judge knows. The package is the link
+lernprogramme_check beside this file, which Python finds in the script's folder.
 
 The output bound grows with the input: a menu program answers every character of a long line
 with a menu, which is a lot of output but not endless. A program that writes on after its input
@@ -14,13 +15,12 @@ has ended exceeds any bound of this form.
 
 import json
 import os
-import sys
 from concurrent.futures import ProcessPoolExecutor
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check"))
-import runners  # noqa: E402
-from casefile import visible  # noqa: E402
-from judge import SANITIZER_REPORT, signal_name  # noqa: E402
+from lernprogramme_check import runners
+from lernprogramme_check.casefile import visible
+from lernprogramme_check.judge.faults import SANITIZER_REPORT, signal_name
+from lernprogramme_check.results import OUTPUT_LIMIT
 
 DEFAULT_TIMEOUT = 5.0
 # Output allowed per byte of input on top of the limit. A menu program answers a character
@@ -46,7 +46,7 @@ def add_bound_arguments(parser):
                         help="an allowed exit status (repeatable; default 0)")
     parser.add_argument("--timeout", type=float, default=DEFAULT_TIMEOUT,
                         help="seconds one run may take (default %(default)s)")
-    parser.add_argument("--output-limit", type=int, default=runners.OUTPUT_LIMIT,
+    parser.add_argument("--output-limit", type=int, default=OUTPUT_LIMIT,
                         help="bytes one run may write to each stream (default %(default)s)")
     parser.add_argument("--output-per-byte", type=int, default=DEFAULT_OUTPUT_PER_BYTE,
                         help="bytes more per byte of input (default %(default)s)")

@@ -16,8 +16,8 @@ import shlex
 import sys
 
 import bounded
-import casefile
-from casefile import visible
+from lernprogramme_check import casefile
+from lernprogramme_check.casefile import visible
 
 
 def main():

@@ -23,9 +23,9 @@ import shutil
 import subprocess
 import sys
 
+from lernprogramme_check import casefile
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "check"))
-import casefile  # noqa: E402
 
 FINDINGS = ("crash-", "leak-", "timeout-", "oom-")
 

@@ -25,7 +25,7 @@ import shlex
 import sys
 
 import bounded
-from casefile import CaseError, decode_escapes
+from lernprogramme_check.casefile import CaseError, decode_escapes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHARED_ALPHABET = os.path.join(HERE, "alphabets", "shared.tokens")

@@ -1,17 +1,13 @@
-"""What the checker's tests share: the modules on the path, the learner's programs, and a run
-of the command in this process with its output captured."""
+"""What the checker's tests share: the learner's programs, and a run of the command in this
+process with its output captured. The package lernprogramme_check comes from PYTHONPATH,
+which CTest sets to the checker's folder."""
 
 import io
 import os
-import sys
+
+from lernprogramme_check import command_line
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.dirname(HERE))
-import judge  # noqa: E402,F401
-import lernprogramme_check as checker  # noqa: E402
-import report  # noqa: E402,F401
-import runners  # noqa: E402,F401
-
 EXERCISE = os.path.join(HERE, "exercise")
 HOSTILE = os.path.join(HERE, "hostile")
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -25,7 +21,7 @@ def learner(name):
 def check(*argv, cases_root=None):
     """Runs the command with `argv`; returns (exit status, standard output, standard error)."""
     out, err = io.StringIO(), io.StringIO()
-    status = checker.main(list(argv), cases_root=cases_root, out=out, err=err)
+    status = command_line.main(list(argv), cases_root=cases_root, out=out, err=err)
     return status, out.getvalue(), err.getvalue()
 
 

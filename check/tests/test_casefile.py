@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 from support import check
-import casefile
+from lernprogramme_check import casefile
 
 
 class CaseFolder(unittest.TestCase):

@@ -11,8 +11,10 @@ import unittest
 from unittest import mock
 import xml.etree.ElementTree as ET
 
-from support import EXERCISE, SOURCE, check, judge, learner, report, runners
-import casefile
+from support import EXERCISE, SOURCE, check, learner
+from lernprogramme_check import casefile, command_line, report
+from lernprogramme_check.judge.model import verdict
+from lernprogramme_check.results import TerminalResult
 
 
 def run_format(name, *executables):
@@ -238,9 +240,9 @@ class Formats(unittest.TestCase):
 
     def test_a_hidden_session_shows_no_screen(self):
         session = casefile.read_session(os.path.join(EXERCISE, "terminal.session"))
-        ran = runners.TerminalResult(stopped="stalled", steps=0, stall_screen="Wie heiß"
+        ran = TerminalResult(stopped="stalled", steps=0, stall_screen="Wie heiß"
                                      .encode(), stdout="Wie heißAnna\n".encode())
-        check_ = report.ShownCheck.of(judge.verdict(session, "terminal", ran, strict=False),
+        check_ = report.ShownCheck.of(verdict(session, "terminal", ran, strict=False),
                                       "hidden", 0.5)
         self.assertEqual([(f.what, f.message, f.line) for f in check_.failures],
                          [("terminal", "terminal differs from the hidden case", None)])
@@ -310,6 +312,35 @@ class Formats(unittest.TestCase):
                 self.assertEqual((status, out), (2, ""))
                 self.assertIn(message, err)
                 self.assertEqual(len(err.splitlines()), 1)
+
+    def test_without_a_program_the_usage_names_the_programs(self):
+        cases_root = os.path.join(SOURCE, "{program}", "tests")
+        for argv in ([], ["--strict"], ["--list"], ["--cases", EXERCISE]):
+            with self.subTest(argv=argv):
+                status, out, err = check(*argv, cases_root=cases_root)
+                self.assertEqual((status, out), (2, ""))
+                usage, message = err.splitlines()
+                self.assertEqual(usage, "usage: lernprogramme-check [options] PROGRAM "
+                                        "[EXECUTABLE ...]")
+                self.assertRegex(message, r"^lernprogramme-check: name the PROGRAM whose cases "
+                                          r"run: Fakultaet, Fibonacci, datecalc, dlistmenu, "
+                                          r".*stacksort \(see lernprogramme-check --help\)$")
+        # With a program, the executable is ./PROGRAM, as --help says.
+        self.addCleanup(os.chdir, os.getcwd())
+        with tempfile.TemporaryDirectory() as folder:
+            os.chdir(folder)
+            status, _, err = check("datecalc", cases_root=cases_root)
+        self.assertEqual(status, 2)
+        self.assertEqual(err, "lernprogramme-check: ./datecalc: no such file (build it first, or "
+                              "name the executable to check)\n")
+
+    def test_version_needs_no_program(self):
+        for argv in (["--version"], ["--version", "datecalc", "./a.out"]):
+            with self.subTest(argv=argv):
+                out, err = io.StringIO(), io.StringIO()
+                status = command_line.main(argv, out=out, err=err, version="9.8.7")
+                self.assertEqual((status, out.getvalue(), err.getvalue()),
+                                 (0, "lernprogramme-check 9.8.7\n", ""))
 
     def test_no_program_with_cases(self):
         with tempfile.TemporaryDirectory() as root:

@@ -9,7 +9,7 @@ import unittest
 from unittest import mock
 
 from support import EXERCISE, HOSTILE, check, learner
-import sandbox
+from lernprogramme_check import sandbox
 
 TIMEOUT = 2.0
 # The hostile programs sleep 1000 s: a checker that waited for one would take that long. The

@@ -3,8 +3,9 @@ a report quotes of a long line, and the hint each finding gets, with no wrong on
 
 import unittest
 
-from support import judge, runners
-from casefile import Case, Session
+from lernprogramme_check.casefile import Case, Session
+from lernprogramme_check.judge.model import verdict
+from lernprogramme_check.results import RunResult, TerminalResult
 
 GREETING = {"stdin": b"Anna\n", "stdout": "Wie heißt du? Grüß dich, Anna!\n".encode(),
             "stderr": b""}
@@ -20,7 +21,7 @@ def result(**fields):
     ran.update(fields)
     if "signal" in fields:
         ran["status"] = None
-    return runners.RunResult(**ran)
+    return RunResult(**ran)
 
 
 class Faults(unittest.TestCase):
@@ -45,15 +46,15 @@ class Faults(unittest.TestCase):
         for choice in (None, "open", "refusal"):
             for ran, message in table:
                 with self.subTest(choice=choice, message=message):
-                    check = judge.verdict(case(choice), "case", ran, strict=False)
+                    check = verdict(case(choice), "case", ran, strict=False)
                     self.assertTrue(check.counted)
                     self.assertFalse(check.passed)
                     self.assertIn(message, "\n".join(f.text() for f in check.failures))
 
     def test_output_that_differs_in_an_open_case_is_not_counted(self):
-        check = judge.verdict(case("open"), "case", result(stdout=b"Hallo\n"), strict=False)
+        check = verdict(case("open"), "case", result(stdout=b"Hallo\n"), strict=False)
         self.assertEqual((check.counted, check.passed), (False, False))
-        check = judge.verdict(case("open"), "case", result(stdout=b"Hallo\n"), strict=True)
+        check = verdict(case("open"), "case", result(stdout=b"Hallo\n"), strict=True)
         self.assertEqual((check.counted, check.passed), (True, False))
 
 
@@ -66,7 +67,7 @@ class BoundedQuotes(unittest.TestCase):
         ]
         for actual, quote in table:
             with self.subTest(quote=quote[:12]):
-                check = judge.verdict(case(), "case", result(stdout=actual), strict=True)
+                check = verdict(case(), "case", result(stdout=actual), strict=True)
                 text = "\n".join(failure.text() for failure in check.failures) + "\n"
                 self.assertIn(f"actual:   {quote}", text)
                 self.assertLess(len(text), 2000)
@@ -106,7 +107,7 @@ class Memcheck(unittest.TestCase):
         ]
         for what, log, status, messages in table:
             with self.subTest(what):
-                check = judge.verdict(case(), "memcheck", result(log=log, status=status),
+                check = verdict(case(), "memcheck", result(log=log, status=status),
                                       strict=False)
                 self.assertEqual(check.name, "greeting (memcheck)")
                 self.assertEqual([f.message for f in check.failures], messages)
@@ -115,7 +116,7 @@ class Memcheck(unittest.TestCase):
                 self.assertEqual(check.passed, not messages)
 
     def test_the_run_itself_fails_too(self):
-        check = judge.verdict(case(), "memcheck", result(signal=11, log="==7== Invalid read of "
+        check = verdict(case(), "memcheck", result(signal=11, log="==7== Invalid read of "
                               "size 1\n==7==    at 0x1: main (a.cpp:3)\n"), strict=False)
         self.assertEqual([f.message for f in check.failures],
                          ["valgrind: 1 memory error; the first: Invalid read of size 1, at main "
@@ -138,7 +139,7 @@ ECHO = "echo off"
 
 
 def terminal(**fields):
-    return runners.TerminalResult(**fields)
+    return TerminalResult(**fields)
 
 
 class Hints(unittest.TestCase):
@@ -222,7 +223,7 @@ class Hints(unittest.TestCase):
         ]
         for what, item, ran, hint, wrong in table:
             with self.subTest(what):
-                check = judge.verdict(item, "case", ran, strict=False)
+                check = verdict(item, "case", ran, strict=False)
                 self.assert_hint(check, hint, wrong)
         table = [
             ("line end after the read", LINE_PROMPT,
@@ -256,7 +257,7 @@ class Hints(unittest.TestCase):
         ]
         for what, item, ran, hint, wrong in table:
             with self.subTest(what):
-                check = judge.verdict(item, "terminal", ran, strict=False)
+                check = verdict(item, "terminal", ran, strict=False)
                 self.assert_hint(check, hint, wrong)
 
     def test_what_the_report_says(self):
@@ -296,7 +297,7 @@ class Hints(unittest.TestCase):
         ]
         for what, item, kind, ran, lines in table:
             with self.subTest(what):
-                check = judge.verdict(item, kind, ran, strict=False)
+                check = verdict(item, kind, ran, strict=False)
                 self.assertFalse(check.passed)
                 text = "\n".join(failure.text() for failure in check.failures).splitlines()
                 for line in lines:

@@ -10,8 +10,10 @@ import unittest
 from unittest import mock
 import xml.etree.ElementTree as ET
 
-from support import EXERCISE, HERE, SOURCE, built, check, judge, learner, runners
-import casefile
+from support import EXERCISE, HERE, SOURCE, built, check, learner
+from lernprogramme_check import casefile, runners
+from lernprogramme_check.judge.hints import compare_stream
+from lernprogramme_check.results import OUTPUT_LIMIT
 
 
 class Learners(unittest.TestCase):
@@ -195,7 +197,7 @@ class TerminalReads(unittest.TestCase):
         self.addCleanup(os.close, master)
         self.addCleanup(os.close, slave)
         os.write(slave, b"Wahl: ")
-        screen = runners.Screen(master, runners.OUTPUT_LIMIT)
+        screen = runners.Screen(master, OUTPUT_LIMIT)
         self.assertFalse(screen.read_some(time.monotonic() - 1))
         self.assertEqual(screen.text(), b"")
         self.assertTrue(screen.read_some(time.monotonic() + 5))
@@ -255,14 +257,14 @@ class LineHints(unittest.TestCase):
         ]
         for expected, actual, hint, *wrong in table:
             with self.subTest(actual=actual):
-                failure = judge.compare_stream("standard output", expected, actual,
+                failure = compare_stream("standard output", expected, actual,
                                                  "standard error", b"")
                 self.assertIn(hint, " ".join(failure.hints))
                 for words in wrong:
                     self.assertNotIn(words, " ".join(failure.hints))
 
     def test_text_for_standard_error_on_standard_output(self):
-        failure = judge.compare_stream("standard error", b"Fehler\n", b"", "standard output",
+        failure = compare_stream("standard error", b"Fehler\n", b"", "standard output",
                                          b"Prompt: Fehler\nFehler\n")
         self.assertEqual(failure.hints, ["this line is on standard output instead: write it to "
                                          "standard error (std::cerr, not std::cout)"])

@@ -2,12 +2,15 @@
 passes, strictly it does not; a case not counted never decides the exit status."""
 
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
 from unittest import mock
 
-from support import HERE, SOURCE, built, check, checker
+from support import HERE, SOURCE, built, check
+from lernprogramme_check.case_folders import known_programs
+from lernprogramme_check.command_line import make_parser
 
 CASES = os.path.join(SOURCE, "{program}", "tests")
 REWORD = ["--wrapper", sys.executable, "--wrapper", os.path.join(HERE, "reword.py")]
@@ -49,12 +52,12 @@ class ProgramList(unittest.TestCase):
                 for file in files:
                     open(os.path.join(root, name, "tests", file), "w").close()
             cases_root = os.path.join(root, "{program}", "tests")
-            programs = checker.known_programs(cases_root)
-            help_text = " ".join(checker.make_parser(programs).format_help().split())
+            programs = known_programs(cases_root)
+            help_text = " ".join(make_parser(programs).format_help().split())
         self.assertEqual(programs, ["ninth", "tenth"])
         self.assertIn("the program whose cases run: ninth, tenth (with --cases any name)",
                       help_text)
-        ours = checker.known_programs(CASES)
+        ours = known_programs(CASES)
         self.assertIn("dlistmenu", ours)
         self.assertNotIn("pictures", ours)
 
@@ -65,7 +68,27 @@ class ProgramList(unittest.TestCase):
 
     def test_as_many_runs_at_once_as_cores_it_may_use(self):
         with mock.patch("os.sched_getaffinity", return_value={0, 3}):
-            self.assertEqual(checker.make_parser().parse_args(["datecalc"]).jobs, 2)
+            self.assertEqual(make_parser().parse_args(["datecalc"]).jobs, 2)
+
+
+class Launcher(unittest.TestCase):
+    """The build's bin/lernprogramme-check: a link to the launcher, which stands beside the
+    package and knows the build's version and where the cases are, from any folder."""
+
+    def run_launcher(self, *argv):
+        with tempfile.TemporaryDirectory() as folder:
+            return subprocess.run([os.environ["CHECKER"], *argv], cwd=folder, text=True,
+                                  capture_output=True, timeout=60)
+
+    def test_version_is_the_build_s(self):
+        done = self.run_launcher("--version")
+        self.assertEqual((done.returncode, done.stdout, done.stderr),
+                         (0, f"lernprogramme-check {os.environ['PROJECT_VERSION']}\n", ""))
+
+    def test_the_package_and_the_cases_are_found_from_any_folder(self):
+        done = self.run_launcher("--list", "datecalc")
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertIn("hyphens: Hyphens as separators", done.stdout)
 
 
 if __name__ == "__main__":

@@ -13,11 +13,11 @@ import time
 import unittest
 from unittest import mock
 
-from support import EXERCISE, HERE, HOSTILE, check, checker, learner
-import runners
-import sandbox
+from support import EXERCISE, HOSTILE, check, learner
+from lernprogramme_check import class_run, runners, sandbox
+from lernprogramme_check.sandbox import bwrap, folders
 
-CHECKER = [sys.executable, os.path.join(os.path.dirname(HERE), "lernprogramme_check.py")]
+CHECKER = [sys.executable, "-m", "lernprogramme_check"]
 ISOLATED = sandbox.Sandbox().isolated
 MODES = ["--sandbox", "--no-sandbox"] if ISOLATED else ["--no-sandbox"]
 
@@ -150,7 +150,7 @@ class ClassRun(Folder):
         # result, as a worker killed would, and its share is checked by the checker itself.
         programs = [learner("correct"), learner("wrong_status"), learner("crash"),
                     learner("correct"), learner("on_stderr")]
-        work = checker.work
+        work = class_run.work
 
         def lost_second(indices, *args):
             if indices[0] == 1:
@@ -159,7 +159,7 @@ class ClassRun(Folder):
 
         for lose in (False, True):
             with self.subTest(lose=lose), \
-                    mock.patch.object(checker, "work", lost_second if lose else work):
+                    mock.patch.object(class_run, "work", lost_second if lose else work):
                 status, out, err = check("--no-sandbox", "--jobs", "6", "--cases", EXERCISE,
                                          "--case", "greeting", "greeting", *programs)
                 self.assertEqual((status, err), (1, ""))
@@ -207,7 +207,7 @@ class Isolated(Folder):
         self.assertEqual((ran.status, ran.stderr), (0, b""))
         lines = ran.stdout.decode().splitlines()
         # A working folder in /dev/shm is bound at its own path: /dev/shm then holds it alone.
-        shm = "shm " if sandbox.folder_base(runs.limits.file_size) == sandbox.MEMORY_FOLDER else ""
+        shm = "shm " if folders.folder_base(runs.limits.file_size) == folders.MEMORY_FOLDER else ""
         self.assertEqual(lines[:8], [
             f"fd full null random {shm}stderr stdin stdout urandom zero ",
             "fd -> /proc/self/fd", "stdin -> /proc/self/fd/0", "stdout -> /proc/self/fd/1",
@@ -409,7 +409,7 @@ class WrapperPackage(Folder):
 
     def test_the_whole_package_is_bound_and_nothing_above_it(self):
         script = self.package()
-        folders = sandbox.wrapper_folders(["/usr/bin/node", script], ["/usr"])
+        folders = bwrap.wrapper_folders(["/usr/bin/node", script], ["/usr"])
         self.assertEqual(folders, [self.path("pkg")])
 
     def test_a_wrapper_in_a_system_folder_binds_nothing_of_its_own(self):
@@ -417,7 +417,7 @@ class WrapperPackage(Folder):
         roots = [path for path, _ in sandbox.Sandbox(isolate=False).roots]
         for wrapper in ("/bin/sh", "/usr/bin/env"):
             with self.subTest(wrapper=wrapper):
-                self.assertEqual(sandbox.wrapper_folders([wrapper], roots), [])
+                self.assertEqual(bwrap.wrapper_folders([wrapper], roots), [])
 
     @unittest.skipUnless(ISOLATED and shutil.which("node"), "needs bubblewrap and node")
     def test_a_node_script_runs_with_its_imports_in_the_sandbox(self):
@@ -519,7 +519,7 @@ class WorkingFolders(unittest.TestCase):
     def test_made_in_memory_only_where_it_holds_every_core_writing_its_largest_file(self):
         cores, size = 4, 64 * sandbox.MIB
         table = [  # TMPDIR, the mount's kind, its free bytes, where the folders go
-            ("", "tmpfs", cores * size, sandbox.MEMORY_FOLDER),
+            ("", "tmpfs", cores * size, folders.MEMORY_FOLDER),
             ("", "tmpfs", cores * size - 1, None),
             ("", "ext4", cores * size, None),
             ("", None, cores * size, None),
@@ -529,11 +529,11 @@ class WorkingFolders(unittest.TestCase):
             room = os.statvfs_result((4096, 4096, 0, 0, free // 4096, 0, 0, 0, 0, 255))
             with self.subTest(tmpdir=tmpdir, kind=kind, free=free), \
                     mock.patch.dict(os.environ, {"TMPDIR": tmpdir}), \
-                    mock.patch.object(sandbox, "mount_kind", lambda path: kind), \
+                    mock.patch.object(folders, "mount_kind", lambda path: kind), \
                     mock.patch.object(os, "statvfs", lambda path: room), \
                     mock.patch.object(os, "cpu_count", lambda: cores), \
                     mock.patch.object(os, "access", lambda path, mode: True):
-                self.assertEqual(sandbox.folder_base(size), want)
+                self.assertEqual(folders.folder_base(size), want)
 
     def test_a_run_starts_in_an_empty_folder_of_its_own_that_goes_after_it(self):
         for mode in MODES:

@@ -17,7 +17,7 @@ are of the same mutants but those of the lines changed.
 The tests run as ctest would run them (its command, environment and working folder), in a copy
 of the tree per worker, so that mutants run in parallel and the sources are never touched.
 
-Usage: mutate_py.py --build BUILD [--label check] [--files 'check/*.py'] [--count N]
+Usage: mutate_py.py --build BUILD [--label check] [--files GLOB] [--count N]
                     [--seed N | --sample-of FILE [--revision REV]] [--jobs N] [--json FILE]
                     [--list]
 """
@@ -386,7 +386,9 @@ def trace_test(test, root, files):
     with open(os.path.join(tracer, "sitecustomize.py"), "w") as f:
         f.write(TRACER)
     paths = [os.path.join(root, path) for path in files]
-    extra = {"PYTHONPATH": os.pathsep.join([tracer] + [p for p in [os.environ.get(
+    # The tracer first, then the test's own path (the package it imports), then this one's.
+    own = in_tree(test.environment.get("PYTHONPATH", ""), root)
+    extra = {"PYTHONPATH": os.pathsep.join([tracer] + [p for p in [own, os.environ.get(
         "PYTHONPATH")] if p]), "MUTATE_TRACE_FILES": os.pathsep.join(paths),
         "MUTATE_TRACE_OUT": out}
     # Traced, a test runs several times slower: one that minds the clock may fail, and the
@@ -457,8 +459,9 @@ def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True, help="the build whose tests run")
     parser.add_argument("--label", default="check", help="ctest label of the tests")
-    parser.add_argument("--files", default="check/*.py",
-                        help="glob of the files to mutate, relative to the tree")
+    parser.add_argument("--files", default="check/lernprogramme_check/**/*.py",
+                        help="glob of the files to mutate, relative to the tree (** for any "
+                             "folders below)")
     parser.add_argument("--count", type=int, default=300, help="mutants in the sample")
     parser.add_argument("--seed", type=int, default=1, help="the sample's seed")
     parser.add_argument("--jobs", type=int, default=max((os.cpu_count() or 2) // 2, 1),
@@ -474,7 +477,7 @@ def main(argv=None):
     args = parser.parse_args(argv)
 
     files = sorted(os.path.relpath(p, SOURCE)
-                   for p in glob.glob(os.path.join(SOURCE, args.files)))
+                   for p in glob.glob(os.path.join(SOURCE, args.files), recursive=True))
     if not files:
         sys.exit(f"mutate_py.py: no file matches {args.files}")
     every = [mutant for path in files for mutant in all_mutants(path)]
@@ -501,9 +504,18 @@ def main(argv=None):
         roots = [os.path.join(work, str(n)) for n in range(max(args.jobs, 1))]
         for root in roots:
             copy_tree(root, packages)
+        # One test at a time in a tree: the clean-up after a test kills what runs in its tree.
+        free = list(roots)
+
+        def traced(test):
+            root = free.pop()
+            try:
+                trace_test(test, root, files)
+            finally:
+                free.append(root)
+
         with concurrent.futures.ThreadPoolExecutor(len(roots)) as pool:
-            list(pool.map(lambda pair: trace_test(pair[0], pair[1], files),
-                          [(test, roots[n % len(roots)]) for n, test in enumerate(tests)]))
+            list(pool.map(traced, tests))
         print("tests: " + ", ".join(f"{t.name} {t.seconds:.1f} s" for t in tests), flush=True)
 
         def bound(test):
@@ -511,7 +523,6 @@ def main(argv=None):
             # counts as found.
             return 3 * test.seconds + 10
 
-        free = list(roots)
         done = 0
 
         def one(mutant):

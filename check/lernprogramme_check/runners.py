@@ -1,7 +1,7 @@
 """Running a case: an executable (behind its wrapper, if any) on a case's input, at a pipe, at
 a pseudo-terminal or under valgrind, bounded in time and output, each run isolated as its
-sandbox.Sandbox says. What a run gave is a RunResult; judge.py says what it means. Nothing here
-compares anything with a case.
+sandbox.Sandbox says. What a run gave is a results.RunResult; judge/ says what it means.
+Nothing here compares anything with a case.
 """
 
 import os
@@ -11,15 +11,12 @@ import shutil
 import subprocess
 import tempfile
 import time
-from dataclasses import dataclass
 
-import casefile
-import sandbox as sandboxes
-from judge import VALGRIND_ERROR_STATUS
+from . import casefile
+from . import sandbox as sandboxes
+from .judge.memcheck import VALGRIND_ERROR_STATUS
+from .results import DEFAULT_TIMEOUT, OUTPUT_LIMIT, RunResult, TerminalResult
 
-# A run that writes more than this to one stream is taken as writing without end and cut.
-OUTPUT_LIMIT = 1024 * 1024
-DEFAULT_TIMEOUT = 10.0
 # How long a terminal session's diagnosis of a missing prompt may take: most of it waiting
 # for the prompt, the rest, once the input is typed anyway, for the prompt held back.
 PROMPT_WAIT = 5.0
@@ -32,53 +29,8 @@ VALGRIND_OPTIONS = ["--quiet", "--leak-check=full", "--errors-for-leak-kinds=def
                     f"--error-exitcode={VALGRIND_ERROR_STATUS}", "--track-origins=yes"]
 
 
-@dataclass
-class RunResult:
-    """What one bounded run gave. `status` is the exit status (None when a signal ended the
-    run: `signal` names its number); `timed_out` when the run was killed at its time bound,
-    `cut` the stream ("stdout" or "stderr") that went past the output bound, `held` when the
-    program ended but a process it started kept its output open. A terminal run has the screen
-    in `stdout`, its line ends as \\n."""
-
-    stdout: bytes = b""
-    stderr: bytes = b""
-    status: int | None = None
-    signal: int | None = None
-    timed_out: bool = False
-    cut: str | None = None
-    held: bool = False
-    seconds: float = 0.0
-    timeout: float = DEFAULT_TIMEOUT
-    output_limit: int = OUTPUT_LIMIT
-    # Seconds from the last output to the end of the run; None when it wrote nothing.
-    quiet: float | None = None
-    # Under valgrind: its log.
-    log: str = ""
-    # The run's memory bound (a cgroup) killed a process of it.
-    out_of_memory: bool = False
-
-    @property
-    def ended(self):
-        """True when the program ended by itself, not cut by a bound."""
-        return not (self.timed_out or self.cut or self.held)
-
-
-@dataclass
-class TerminalResult(RunResult):
-    """A terminal session's run. `steps` is how many of the session's steps showed their
-    screen (each typed after its screen showed); `stopped` why it ended before the last:
-    "differs" (the screen left the session's), "short" (the screen stopped short of it), or
-    "stalled" (an input was due and its prompt was not on the screen: `stall_screen` is the
-    screen then, `stdout` the screen after the input was typed anyway); `closed` when the
-    program ended and closed the terminal."""
-
-    steps: int = 0
-    stopped: str | None = None
-    stall_screen: bytes | None = None
-    closed: bool = False
-
-
 def set_status(result, returncode):
+    """Sets the status or the signal of `result` from a Popen-style return code."""
     if returncode < 0:
         result.status, result.signal = None, -returncode
     else:
@@ -147,6 +99,7 @@ def run_process(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT
 
 
 def collect(proc, result, run):
+    """Reads the run's output until it ends or a bound cuts it, into `result`."""
     captured = {}
     selector = selectors.DefaultSelector()
     for name, pipe in (("stdout", proc.stdout), ("stderr", proc.stderr)):
@@ -291,6 +244,7 @@ def run_session(command, steps, timeout=DEFAULT_TIMEOUT, output_limit=OUTPUT_LIM
 
 
 def run_at_terminal(run, steps, timeout, output_limit):
+    """run_session's run, once prepared: the session driven at a new pseudo-terminal."""
     started = start_at_terminal(run)
     if started is None:
         return None
@@ -318,6 +272,7 @@ def run_at_terminal(run, steps, timeout, output_limit):
 
 
 def drive_session(proc, screen, steps, result):
+    """Waits for each step's screen and types its input, into `result`."""
     deadline = time.monotonic() + result.timeout
     expected = b""
     for wait, typed in steps:

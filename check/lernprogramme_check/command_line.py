@@ -1,288 +1,43 @@
-"""lernprogramme-check: runs the golden cases of a program against anyone's executable.
+"""lernprogramme-check's command line: its options, the cases it runs, the report it writes
+and its exit status; main() is the command.
 
-The cases (casefile.py describes their format) state byte for byte what a correct program
-writes. This command runs an executable on each case, bounded in time and output (runners.py),
-judges each run (judge.py), and reports per check what differs, where, and the likely cause
-(report.py). Many executables run in parallel; one's hang or crash never holds up or spoils
-another's report.
+The cases (casefile describes their format) state byte for byte what a correct program
+writes. The command runs an executable on each case, bounded in time and output (runners),
+judges each run (judge), and reports per check what differs, where, and the likely cause
+(report). Many executables run in parallel (class_run); one's hang or crash never holds up or
+spoils another's report.
 """
 
 import argparse
-import concurrent.futures
 import contextlib
 import io
-import math
 import os
 import sys
 import tempfile
 
-import casefile
-import judge
-import runners
-import sandbox as sandboxes
-from casefile import CaseError
-from judge import Submission
-from report import (FORMATS, PROGRAM, Colours, ShownCheck, report, sandbox_line, summary_line,
-                    text_check, text_hints, text_table)
-from runners import DEFAULT_TIMEOUT
+from . import casefile, runners
+from . import sandbox as sandboxes
+from .case_folders import UsageError, case_folder, known_programs, load_items
+from .class_run import check_all
+from .report import (FORMATS, PROGRAM, Colours, report, sandbox_line, summary_line, text_check,
+                     text_hints, text_table)
+from .results import DEFAULT_TIMEOUT
 
 EXIT_PASS, EXIT_FAIL, EXIT_USAGE = 0, 1, 2
-
-
-class UsageError(Exception):
-    """Wrong arguments, unreadable cases, a missing executable: exit status 2, one line."""
-
-
-# ---------------------------------------------------------------------------- checks
-
-
-def run_check(command, item, kind, options):
-    """Runs one check and judges it; a report.ShownCheck. OSError when the executable cannot
-    be started."""
-    box = options.isolation
-    if kind == "terminal":
-        result = runners.run_session(command, item.steps, options.timeout, sandbox=box)
-    elif kind == "memcheck":
-        # Valgrind's own start and bookkeeping take many times the program's time.
-        result = runners.run_valgrind(command, item.sections["stdin"], item.stdout_target,
-                                      options.timeout * 10, options.valgrind, sandbox=box)
-    else:
-        result = runners.run_process(command, item.sections["stdin"], item.stdout_target,
-                                     options.timeout, sandbox=box)
-    return shown_check(item, kind, result, options.strict, options.points.get(item.name))
-
-
-def shown_check(item, kind, result, strict, points=None):
-    """The verdict on one run of `item`, whoever made the run, as the reports show it: with
-    the case's visibility and the run's seconds."""
-    check = judge.verdict(item, kind, result, strict, points)
-    return ShownCheck.of(check, item.visibility, result.seconds if result else 0.0)
-
-
-def plan_checks(items, memcheck):
-    """[(item, kind)]: each case, each session, and with memcheck each case under valgrind."""
-    plan = []
-    for item in items:
-        kind = "terminal" if isinstance(item, casefile.Session) else "case"
-        plan.append((item, kind))
-        if memcheck and kind == "case":
-            plan.append((item, "memcheck"))
-    return plan
-
-
-def planned_points(plan, options):
-    """The points the checks of `plan` are worth together."""
-    return sum(options.points.get(item.name, item.points) for item, kind in plan
-               if kind != "case" or judge.demand(item, options.strict) != "open")
-
-
-def check_all(paths, items, options, on_check=None):
-    """Checks every executable in `paths` on `items`, options.jobs at a time; returns the
-    Submissions, one for each path whatever becomes of another's runs. `on_check(submission,
-    check)` sees the checks in order as they end.
-
-    A class is shared among worker processes of the checker, each with a few runs at a time:
-    in one process, the threads' turns at the interpreter's lock cost more than the runs. An
-    executable whose worker ended before its result is checked here after the others."""
-    submissions = []
-    plan = plan_checks(items, options.memcheck)
-    for path in paths:
-        shown_path, command = runners.executable_command(path, options.wrapper)
-        submission = Submission(path, command, runners.startable(shown_path, options.wrapper))
-        submission.planned_points = planned_points(plan, options)
-        submissions.append(submission)
-    startable = [index for index, submission in enumerate(submissions)
-                 if submission.error is None]
-    jobs = max(options.jobs, 1)
-    record = InOrder(submissions, startable, on_check)
-    workers = min(len(startable), math.ceil(jobs / RUNS_PER_WORKER))
-    left = startable
-    if workers > 1:
-        done = check_in_workers(startable, submissions, plan, options, workers, record)
-        left = [index for index in startable if index not in done]
-    for index, outcome in check_executables(left, submissions, plan, options, jobs):
-        record(index, outcome)
-    options.isolation.close_shared()
-    return submissions
-
-
-# Runs a worker process has going at once.
-RUNS_PER_WORKER = 3
-
-
-class InOrder:
-    """Takes each executable's outcome as it comes, and enters the outcomes into their
-    Submissions in the order of the executables, as on_check is to see them."""
-
-    def __init__(self, submissions, indices, on_check):
-        self.submissions = submissions
-        self.order = list(indices)
-        self.pending = {}
-        self.on_check = on_check
-
-    def __call__(self, index, outcome):
-        self.pending[index] = outcome
-        while self.order and self.order[0] in self.pending:
-            submission = self.submissions[self.order[0]]
-            checks, error = self.pending.pop(self.order.pop(0))
-            submission.error = error
-            submission.checks = checks
-            if self.on_check:
-                for check in checks:
-                    self.on_check(submission, check)
-
-
-def check_executables(indices, submissions, plan, options, threads):
-    """Yields (index, (checks, error)) for each executable of `indices`, in their order, the
-    runs `threads` at a time. The checks stop at an error: one that cannot start cannot run
-    the other cases either."""
-    futures = {index: [None] * len(plan) for index in indices}
-    with concurrent.futures.ThreadPoolExecutor(threads) as pool:
-        for index, step in run_order(indices, len(plan), threads):
-            item, kind = plan[step]
-            futures[index][step] = pool.submit(guarded_check, submissions[index].command,
-                                               item, kind, options)
-        for index in indices:
-            outcome = outcome_of(submissions[index].path, futures[index])
-            options.isolation.close_shared(submissions[index].command)
-            yield index, outcome
-
-
-def outcome_of(path, jobs):
-    """(checks, error) of an executable's jobs, those after an error cancelled."""
-    checks = []
-    for job in jobs:
-        try:
-            check, error = job.result()
-        except Exception as problem:  # a fault of the checker: this executable's
-            check, error = None, f"{path}: the check failed: {problem!r}"
-        if error:
-            for other in jobs:
-                other.cancel()
-            return checks, error
-        checks.append(check)
-    return checks, None
-
-
-def check_in_workers(indices, submissions, plan, options, workers, record):
-    """Checks the executables of `indices` in `workers` processes forked from this one,
-    passing each outcome to `record` as it comes; the indices whose outcome came."""
-    # Imported here: the page's Python, which uses this module's case loading, has no
-    # processes to fork.
-    import multiprocessing.connection
-    context = multiprocessing.get_context("fork")
-    # A worker flushes the streams it was forked with as it ends: none may hold output yet.
-    for stream in (sys.stdout, sys.stderr):
-        stream.flush()
-    threads = math.ceil(max(options.jobs, 1) / workers)
-    receivers, processes = [], []
-    for share in (indices[start::workers] for start in range(workers)):
-        receiver, sender = context.Pipe(duplex=False)
-        processes.append(context.Process(target=work, daemon=True,
-                                         args=(share, submissions, plan, options, threads,
-                                               sender)))
-        processes[-1].start()
-        sender.close()
-        receivers.append(receiver)
-    done = set()
-    while receivers:
-        for receiver in multiprocessing.connection.wait(receivers):
-            try:
-                index, outcome = receiver.recv()
-            except (EOFError, OSError):
-                receivers.remove(receiver)
-                receiver.close()
-                continue
-            done.add(index)
-            record(index, outcome)
-    for process in processes:
-        process.join()
-    return done
-
-
-def work(indices, submissions, plan, options, threads, sender):
-    """A worker process: checks its share of the executables, sends each outcome."""
-    options.isolation.forked()
-    try:
-        for index, outcome in check_executables(indices, submissions, plan, options, threads):
-            sender.send((index, outcome))
-    finally:
-        options.isolation.close()
-        sender.close()
-
-
-def run_order(executables, steps, jobs):
-    """[(executable, step)] in the order to start them: `jobs` executables at a time, their
-    steps taken in turn, so that the runs going on at once are mostly of different
-    executables (each of which reuses one sandbox for its runs, one after another) and each
-    group's results come before the next group's."""
-    order = []
-    for first in range(0, len(executables), jobs):
-        group = executables[first:first + jobs]
-        order += [(index, step) for step in range(steps) for index in group]
-    return order
-
-
-def guarded_check(command, item, kind, options):
-    """run_check, with a command that cannot be started turned into its one-line reason."""
-    try:
-        return run_check(command, item, kind, options), None
-    except OSError as error:
-        return None, f"{command[-1]}: cannot be started: {error.strerror or error}"
-
-
-# ---------------------------------------------------------------------------- cases
-
-
-def case_folder(program, cases_root):
-    return cases_root.replace("{program}", program)
-
-
-def known_programs(cases_root):
-    """The names that have cases under `cases_root`."""
-    base = cases_root.split("{program}")[0]
-    return sorted(name for name in listdir(base)
-                  if any(f.endswith(casefile.CASE_SUFFIX)
-                         for f in listdir(case_folder(name, cases_root))))
-
-
-def listdir(path):
-    try:
-        return os.listdir(path)
-    except OSError:
-        return []
-
-
-def load_items(folder):
-    """Reads every case and session in `folder`, in name order; UsageError when one cannot
-    be read or none is there."""
-    files = sorted(name for name in listdir(folder)
-                   if name.endswith((casefile.CASE_SUFFIX, casefile.SESSION_SUFFIX)))
-    items = []
-    seen = set()
-    for name in files:
-        path = os.path.join(folder, name)
-        try:
-            item = (casefile.read_case(path) if name.endswith(casefile.CASE_SUFFIX)
-                    else casefile.read_session(path))
-        except (CaseError, OSError, UnicodeDecodeError) as error:
-            raise UsageError(f"cannot read the case: {error}") from None
-        if item.name in seen:
-            raise UsageError(f"{path}: a second check named {item.name}")
-        seen.add(item.name)
-        items.append(item)
-    return items
-
-
-# ---------------------------------------------------------------------------- command line
+# The cases where the package stands in its source tree: <root>/<program>/tests.
+SOURCE_CASES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "..",
+                            "{program}", "tests")
 
 
 class Parser(argparse.ArgumentParser):
+    """argparse's parser, whose errors are UsageErrors of one line."""
+
     def error(self, message):
         raise UsageError(f"{message} (see {PROGRAM} --help)")
 
 
 def points_option(text):
+    """(case, points) of a --points CASE=N, N a whole number of 0 or more."""
     name, sep, value = text.rpartition("=")
     try:
         number = int(value)
@@ -294,6 +49,7 @@ def points_option(text):
 
 
 def positive(kind):
+    """A converter of an option's text to `kind`, refusing numbers of 0 or less."""
     def convert(text):
         try:
             value = kind(text)
@@ -308,18 +64,21 @@ def positive(kind):
 def make_parser(programs=()):
     """The command line's parser; its help names `programs`, the programs that have cases."""
     parser = Parser(
-        prog=PROGRAM, formatter_class=argparse.RawDescriptionHelpFormatter,
+        prog=PROGRAM, usage="%(prog)s [options] PROGRAM [EXECUTABLE ...]",
+        formatter_class=argparse.RawDescriptionHelpFormatter,
         description="Runs the golden cases of PROGRAM against one or more executables and "
                     "reports every check: what it checks, pass or fail, the first differing "
                     "line and a hint to the likely cause.",
         epilog="Exit status: 0 when every counted check passes, 1 when one fails, 2 for a "
                "usage error, an unreadable case, or an executable that is missing or cannot "
                "be started. See lernprogramme-check(1).")
-    parser.add_argument("program", metavar="PROGRAM",
+    # Optional to argparse, so that --version needs none; main asks for it.
+    parser.add_argument("program", metavar="PROGRAM", nargs="?",
                         help=f"the program whose cases run: {', '.join(programs) or 'none found'}"
                              " (with --cases any name)")
     parser.add_argument("executables", metavar="EXECUTABLE", nargs="*",
                         help="the executables to check (default ./PROGRAM)")
+    parser.add_argument("--version", action="store_true", help="print the version and exit")
     parser.add_argument("--list", action="store_true",
                         help="list the cases, one line each, and run nothing")
     parser.add_argument("--case", metavar="NAME", action="append", default=[],
@@ -362,6 +121,7 @@ DEFAULT_MEMORY_MIB = sandboxes.DEFAULT_MEMORY // sandboxes.MIB
 
 
 def whole(text):
+    """A whole number of 0 or more from an option's text."""
     try:
         value = int(text)
     except ValueError:
@@ -389,6 +149,7 @@ def joined_wrappers(argv):
 
 
 def select_items(items, names, folder):
+    """The items named `names` (--case), in that order; all of `items` when none is named."""
     if not names:
         return items
     by_name = {item.name: item for item in items}
@@ -399,6 +160,7 @@ def select_items(items, names, folder):
 
 
 def list_items(items, out):
+    """Writes --list's lines: each item, what it checks and how it counts."""
     for item in items:
         marks = []
         if isinstance(item, casefile.Session):
@@ -447,6 +209,7 @@ def resolve_cases(args, cases_root):
 
 
 def exit_status(submissions):
+    """The exit status for `submissions`: 2 when one could not be checked, else 0 or 1."""
     if any(s.error for s in submissions):
         return EXIT_USAGE
     if all(check.passed for s in submissions for check in s.counted()):
@@ -483,6 +246,8 @@ def write_atomically(path, text):
 
 
 def run_and_report(args, items, out, err):
+    """Runs the checks and writes the report: the text report's lines as the checks end, then
+    the summaries; another format once all have ended. Returns the exit status."""
     colours = Colours(out)
     text = args.format == "text"
     last = [None]
@@ -519,6 +284,8 @@ def run_and_report(args, items, out, err):
 
 
 def check_arguments(args, items):
+    """Checks the options that depend on the cases and the machine; sets the executables, the
+    points and the sandbox on `args`."""
     if not args.executables:
         args.executables = [os.path.join(os.curdir, args.program)]
     if args.format == "gradescope" and len(args.executables) > 1:
@@ -567,16 +334,23 @@ def usable_cores():
     return os.cpu_count() or 1
 
 
-def main(argv=None, cases_root=None, out=None, err=None):
+def main(argv=None, cases_root=None, out=None, err=None, version=None):
     """The command: returns its exit status. `cases_root` is where a program's cases are, with
-    {program} standing for its name."""
+    {program} standing for its name; `version` is the one --version names (its build's)."""
     out = out or sys.stdout
     err = err or sys.stderr
-    cases_root = cases_root or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                            "{program}", "tests")
+    cases_root = cases_root or SOURCE_CASES
     try:
-        args = make_parser(known_programs(cases_root)).parse_args(joined_wrappers(sys.argv[1:] if argv is None
-                                                        else argv))
+        programs = known_programs(cases_root)
+        parser = make_parser(programs)
+        args = parser.parse_args(joined_wrappers(sys.argv[1:] if argv is None else argv))
+        if args.version:
+            print(f"{PROGRAM} {version or 'unknown'}", file=out)
+            return EXIT_PASS
+        if args.program is None:
+            err.write(parser.format_usage())
+            known = ", ".join(programs) or "none found"
+            raise UsageError(f"name the PROGRAM whose cases run: {known} (see {PROGRAM} --help)")
         items = resolve_cases(args, cases_root)
         if args.list:
             list_items(items, out)
@@ -588,7 +362,3 @@ def main(argv=None, cases_root=None, out=None, err=None):
         return EXIT_USAGE
     except BrokenPipeError:
         return EXIT_FAIL
-
-
-if __name__ == "__main__":
-    sys.exit(main())

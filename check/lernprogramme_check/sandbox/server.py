@@ -1,7 +1,7 @@
 """Serves the runs of one executable inside one bubblewrap sandbox, one run after another, so
 that bubblewrap's namespaces and mounts are made once per executable, not once per run.
 
-Started by sandbox.SharedSandbox with a socket (SOCK_SEQPACKET) whose descriptor is its
+Started by shared.SharedSandbox with a socket (SOCK_SEQPACKET) whose descriptor is its
 argument. Each request is one message: a JSON object (argv, working folder, environment,
 limits, the descriptor numbers the run gets) with the run's descriptors attached. Each run
 gets user, PID, IPC and mount namespaces of its own, nested in the sandbox's, and a /proc
@@ -17,8 +17,9 @@ and the init are not dumpable: a run cannot open their descriptors through /proc
 "ended": true}: nothing was started); a {"kill": true} message ends the run early. The run's
 /tmp is emptied after it; the rest of the sandbox outside its working folder is read-only.
 
-Standard library only, no site packages: it runs under the checker's interpreter, given as
-its command line, with nothing of the checker's folders bound.
+Standard library only, no site packages and nothing of this package: its source is given
+whole as the command line of the checker's interpreter (or the system's), with nothing of the
+checker's folders bound.
 """
 
 import ctypes

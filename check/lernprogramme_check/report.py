@@ -1,5 +1,5 @@
 """The report formats of lernprogramme-check: text (as the checks end), json, junit, gradescope
-and csv, each from the Submissions (judge.py) of a run."""
+and csv, each from the Submissions (judge.model) of a run; and the checks as they show."""
 
 import csv
 import dataclasses
@@ -8,7 +8,8 @@ import os
 import re
 import xml.etree.ElementTree as ET
 
-from judge import NOT_COUNTED, Check, Failure, shared_hints
+from .judge.failures import Failure
+from .judge.model import NOT_COUNTED, Check, shared_hints, verdict
 
 PROGRAM = "lernprogramme-check"
 FORMATS = ("text", "json", "junit", "gradescope", "csv")
@@ -39,6 +40,13 @@ class ShownCheck(Check):
                 "seconds": round(self.seconds, 3)}
 
 
+def shown_check(item, kind, result, strict, points=None):
+    """The verdict on one run of `item`, whoever made the run, as the reports show it: with
+    the case's visibility and the run's seconds."""
+    check = verdict(item, kind, result, strict, points)
+    return ShownCheck.of(check, item.visibility, result.seconds if result else 0.0)
+
+
 def without_bytes(failure):
     """`failure` with nothing of the case's input or expected output: no lines, no quotes."""
     message = failure.message
@@ -54,6 +62,8 @@ def sandbox_line(isolation):
 
 
 class Colours:
+    """The marks PASS, FAIL, INFO and SKIP, coloured at a terminal unless NO_COLOR is set."""
+
     def __init__(self, stream):
         on = stream.isatty() and not os.environ.get("NO_COLOR")
         self.codes = {"PASS": "\x1b[32m", "FAIL": "\x1b[31m", "INFO": "\x1b[33m",
@@ -65,6 +75,7 @@ class Colours:
 
 
 def check_line(check):
+    """(mark, line) of the text report for `check`: its name, what it checks, and how it counts."""
     if check.skipped:
         return "SKIP", f"{check.name}: skipped, {check.skipped}"
     # A case not counted that differs is shown, but as information, never as a failure.
@@ -111,6 +122,8 @@ def text_hints(submission, out):
 
 
 def summary_line(submission):
+    """The line that sums up an executable's checks, with its points where they are not one
+    per check."""
     counted = submission.counted()
     total = len(counted)
     extra = len(submission.checks) - total
@@ -123,6 +136,8 @@ def summary_line(submission):
 
 
 def text_table(submissions, out):
+    """Writes the table of a class: each executable's passed, total and points, or why it
+    could not be checked."""
     rows = [(s.path, str(s.passed()), str(len(s.counted())), f"{s.points()}",
              s.error or "") for s in submissions]
     header = ("executable", "passed", "total", "points", "")
@@ -139,6 +154,7 @@ def max_points(submission):
 
 
 def csv_report(submissions, out):
+    """Writes the table of a class as CSV."""
     writer = csv.writer(out, lineterminator="\n")
     writer.writerow(["executable", "passed", "total", "points", "max_points", "error"])
     for s in submissions:
@@ -147,11 +163,13 @@ def csv_report(submissions, out):
 
 
 def sandbox_dict(isolation):
+    """How the runs were isolated, for the JSON report."""
     return {"isolated": isolation.isolated, "note": isolation.note,
             "description": isolation.describe()}
 
 
 def json_report(program, submissions, options, out):
+    """Writes everything as JSON: each executable with its checks, failures and shared hints."""
     data = {"program": program, "strict": options.strict, "memcheck": options.memcheck,
             "sandbox": sandbox_dict(options.isolation),
             "executables": [{"executable": s.path, "error": s.error, "passed": s.passed(),
@@ -166,14 +184,17 @@ def json_report(program, submissions, options, out):
 
 
 def failure_text(check):
+    """The failures of `check` as the text report words them."""
     return "\n".join(failure.text() for failure in check.failures)
 
 
 def seconds(value):
+    """A time in seconds as JUnit XML gives it."""
     return f"{value:.3f}"
 
 
 def junit_report(program, submissions, isolation, out):
+    """Writes JUnit XML: a suite per executable, a test case per check."""
     suites = ET.Element("testsuites", name=f"{PROGRAM} {program}")
     for s in submissions:
         suite = ET.SubElement(suites, "testsuite", name=s.path,

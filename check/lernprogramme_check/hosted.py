@@ -1,7 +1,9 @@
 """The checker for a host that runs the programs its own way, such as the web page, where this
 code runs under Pyodide: the host asks which cases there are (case_list), runs each on its
-input, and hands the runs back as plain data (judge_runs). The cases, verdicts, hints and
-reports are the command line's own (lernprogramme_check, judge, report), so both judge alike.
+input, and hands the runs back as plain data (judge_runs); limits() gives the bounds it is to
+run them with. The cases, verdicts, hints and reports are the command line's own
+(case_folders, judge, report), so both judge alike. Nothing here or in what it imports starts
+a process.
 
 A terminal session needs a pseudo-terminal, which such a host has not: it is left out of the
 checks, and the report says so.
@@ -11,12 +13,13 @@ import io
 from dataclasses import dataclass
 from types import SimpleNamespace
 
-import casefile
-import judge
-from judge import Submission
-from lernprogramme_check import load_items, shown_check
-from report import Colours, json_report, sandbox_line, summary_line, text_check, text_hints
-from runners import DEFAULT_TIMEOUT, OUTPUT_LIMIT, RunResult
+from . import casefile
+from .case_folders import load_items
+from .judge.cases import demand
+from .judge.model import Submission
+from .report import (Colours, json_report, sandbox_line, shown_check, summary_line, text_check,
+                     text_hints)
+from .results import DEFAULT_TIMEOUT, OUTPUT_LIMIT, RunResult
 
 LEFT_OUT = "needs a pseudo-terminal, which this host has not"
 
@@ -38,7 +41,17 @@ class HostIsolation:
 HOST = HostIsolation()
 
 
+def limits():
+    """The checker's own bounds of a run and what a case's stdout header may name, for a host
+    to run the cases as the checker would: "timeout" (seconds, a float), "output_limit" (bytes
+    per stream), "devices" (the devices) and "plain_name" (the source of the regular expression
+    a plain file name matches whole). Plain data, made anew at each call."""
+    return {"timeout": DEFAULT_TIMEOUT, "output_limit": OUTPUT_LIMIT,
+            "devices": list(casefile.DEVICES), "plain_name": casefile.PLAIN_NAME.pattern}
+
+
 def is_session(item):
+    """True for a terminal session, False for a case."""
     return isinstance(item, casefile.Session)
 
 
@@ -50,11 +63,11 @@ def case_list(folder, strict=False):
     items = []
     for item in load_items(folder):
         session = is_session(item)
-        demand = "exact" if session else judge.demand(item, strict)
+        wanted = "exact" if session else demand(item, strict)
         items.append({"name": item.name, "description": item.description, "terminal": session,
                       "stdin": None if session else item.sections["stdin"],
                       "stdout_target": None if session else item.stdout_target,
-                      "demand": demand, "counted": demand != "open", "points": item.points})
+                      "demand": wanted, "counted": wanted != "open", "points": item.points})
     return items
 
 
@@ -124,7 +137,9 @@ def text_report(submission, left_out):
 
 
 def json_text(program, submission, strict):
+    """The JSON report the command line writes for `submission`, isolated as the host's runs are."""
     out = io.StringIO()
-    json_report(program, [submission], SimpleNamespace(strict=strict, memcheck=False, isolation=HOST), out)
+    options = SimpleNamespace(strict=strict, memcheck=False, isolation=HOST)
+    json_report(program, [submission], options, out)
     return out.getvalue()
 

@@ -75,7 +75,9 @@ FLAGS = ("noeol", "escaped")
 CHOICES = ("refusal", "open")
 # What a "stdout" header may name besides a plain file name in the run's own folder.
 DEVICES = ("/dev/full",)
-PLAIN_NAME = re.compile(r"[A-Za-z0-9_][A-Za-z0-9_.+-]*")
+# A plain file name, matched whole: no folder, no "..". The expression alone says it, so that a
+# host (the web page) can hold a name to it as the checker does.
+PLAIN_NAME = re.compile(r"(?!.*\.\.)[A-Za-z0-9_][A-Za-z0-9_.+-]*")
 CASE_SUFFIX = ".case"
 SESSION_SUFFIX = ".session"
 
@@ -128,6 +130,7 @@ def case_name(path):
 
 
 def header_number(path, headers, key, default):
+    """The whole number of header `key` (`default` when it is missing); CaseError otherwise."""
     try:
         return int(headers.get(key, default))
     except ValueError:
@@ -194,7 +197,7 @@ def header_line(path, number, line, allowed):
 
 def stdout_name_valid(name):
     """True for a name the "stdout" header may give: a device of DEVICES or a plain name."""
-    return name in DEVICES or (PLAIN_NAME.fullmatch(name) is not None and ".." not in name)
+    return name in DEVICES or PLAIN_NAME.fullmatch(name) is not None
 
 
 def read_layout(path, names, headers_allowed):
