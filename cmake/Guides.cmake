@@ -1,7 +1,10 @@
 # add_guide_tests(<document>...): the CTest tests guides.<document> (label guides), which run the
 # commands the document shows and compare the output it shows (testing/guides.py says how a
-# block is marked), and guides.runner, the runner's own tests. Native builds only: the commands
-# run the build's programs.
+# block is marked), and guides.runner, the runner's own tests; and the facts the guides state,
+# held to where they come from (testing/docs_check.py): guides.layout_map (CONTRIBUTING.md's
+# map against the tree), guides.npm_packages (the README's list against web/package.json),
+# guides.versions (web/package.json against project(VERSION)) and guides.docs_check, that
+# check's own tests. Native builds only: the commands run the build's programs.
 
 function(add_guide_tests)
   if(NOT BUILD_TESTING OR NOT PYTHON_TESTS_ENABLED OR NOT NATIVE_TESTS_ENABLED)
@@ -42,4 +45,15 @@ function(add_guide_tests)
   add_test(NAME guides.runner COMMAND Python3::Interpreter -m unittest -v guides_test
            WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/testing")
   set_tests_properties(guides.runner PROPERTIES LABELS guides TIMEOUT 120)
+
+  set(check "${PROJECT_SOURCE_DIR}/testing/docs_check.py")
+  add_test(NAME guides.layout_map
+           COMMAND Python3::Interpreter "${check}" --build "${PROJECT_BINARY_DIR}" layout)
+  add_test(NAME guides.npm_packages COMMAND Python3::Interpreter "${check}" npm)
+  add_test(NAME guides.versions
+           COMMAND Python3::Interpreter "${check}" --version ${PROJECT_VERSION} versions)
+  add_test(NAME guides.docs_check COMMAND Python3::Interpreter -m unittest -v test_docs_check
+           WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/testing")
+  set_tests_properties(guides.layout_map guides.npm_packages guides.versions guides.docs_check
+                       PROPERTIES LABELS guides ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 endfunction()

@@ -184,7 +184,7 @@ def main(argv=None):
         print(line)
     used = " and ".join(name for name, _ in renderers())
     print(f"{len(pages)} pages rendered by {used} at {' and '.join(map(str, widths))} columns: "
-          + (f"{len(lines)} faults" if lines else "every quoted text whole, SEE ALSO complete"))
+          + (f"faults: {len(lines)}" if lines else "every quoted text whole, SEE ALSO complete"))
     return 1 if lines else 0
 
 
