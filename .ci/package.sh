@@ -7,11 +7,29 @@
 # line), the hardening of every program (readelf), and the installed lernprogramme-check with
 # its installed cases against an installed program; then the autograder bundle (target
 # autograder_bundle): the same bytes twice, its files, and its run_autograder grading a
-# submission with the unpacked package's checker. Usage: .ci/package.sh [build folder, default build/release]
+# submission with the unpacked package's checker. Usage: .ci/package.sh [build folder, default
+# build/release]. It builds what the package holds first (target programs); without an argument
+# it also configures build/release when there is none, as in a fresh clone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  if (($#)); then
+    echo "$build is no configured build folder: configure it first (cmake --preset <name>)," \
+      "or give no argument to use build/release" >&2
+    exit 2
+  fi
+  echo "-- no build in $build yet: cmake --preset release"
+  cmake --preset release >/dev/null
+fi
+echo "-- cmake --build $build --target programs: what the package holds"
+if ! cmake --build "$build" --target programs >"${TMPDIR:-/tmp}/package-build.$$.log" 2>&1; then
+  cat "${TMPDIR:-/tmp}/package-build.$$.log"
+  rm -f "${TMPDIR:-/tmp}/package-build.$$.log"
+  exit 1
+fi
+rm -f "${TMPDIR:-/tmp}/package-build.$$.log"
 package=lernprogramme
 golden_program=dlistmenu
 checker=lernprogramme-check
