@@ -39,7 +39,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 # The programs as the build lists them (add_program), so none is left out of the check.
 mapfile -t programs < "$build/programs.txt"
-docs=(README.md copyright changelog.gz)
+docs=(README.md copyright changelog.gz docs/programs.md docs/web.md docs/checker.md docs/grading.md)
 
 # Fails unless every program with both its manual pages and every document are in the tree
 # rooted at $1.

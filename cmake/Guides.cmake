@@ -1,5 +1,5 @@
-# add_guide_tests(<document>...): the CTest tests guides.<document> (label guides), which run the
-# commands the document shows and compare the output it shows (testing/guides.py says how a
+# add_guide_tests(<document>...): the CTest tests guides.<document> (label guides), for each
+# <document> and each page docs/*.md, which run the commands the document shows and compare the output it shows (testing/guides.py says how a
 # block is marked), and guides.runner, the runner's own tests; and the facts the guides state,
 # held to where they come from (testing/docs_check.py): guides.layout_map (CONTRIBUTING.md's
 # map against the tree), guides.npm_packages (the README's list against web/package.json),
@@ -10,8 +10,8 @@ function(add_guide_tests)
   if(NOT BUILD_TESTING OR NOT PYTHON_TESTS_ENABLED OR NOT NATIVE_TESTS_ENABLED)
     return()
   endif()
-  # The README's worked example of the checker: datecalc as a learner who ends the prompt with
-  # std::endl writes it. Kept out of project_options and compile_commands.json like the
+  # docs/checker.md's worked example of the checker: datecalc as a learner who ends the prompt
+  # with std::endl writes it. Kept out of project_options and compile_commands.json like the
   # checker's learners: it is no part of what is shipped.
   set(dir "${PROJECT_BINARY_DIR}/guides")
   set(prompt [[out << "Bitte gebe ein Datum ein (dd-mm-yyyy): ";]])
@@ -19,7 +19,8 @@ function(add_guide_tests)
   file(READ "${PROJECT_SOURCE_DIR}/datecalc/Kalender.cpp" source)
   string(FIND "${source}" "${prompt}" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "datecalc/Kalender.cpp: no line ${prompt} for the README's worked example")
+    message(FATAL_ERROR "datecalc/Kalender.cpp: no line ${prompt} for the worked example "
+                        "of docs/checker.md")
   endif()
   string(REPLACE "${prompt}" "${with_endl}" source "${source}")
   string(REPLACE [[#include "Kalender.h"]] [[#include "datecalc/Kalender.h"]] source "${source}")
@@ -36,7 +37,9 @@ function(add_guide_tests)
                         RUNTIME_OUTPUT_DIRECTORY "${dir}/learner" EXPORT_COMPILE_COMMANDS OFF)
 
   set(runner "${PROJECT_SOURCE_DIR}/testing/guides.py")
-  foreach(document IN LISTS ARGN)
+  # The reference pages of docs/ too, whichever there are.
+  file(GLOB pages RELATIVE "${PROJECT_SOURCE_DIR}" CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/*.md")
+  foreach(document IN LISTS ARGN pages)
     add_test(NAME guides.${document}
              COMMAND Python3::Interpreter "${runner}" --build "${PROJECT_BINARY_DIR}"
                      --version ${PROJECT_VERSION} ${document})

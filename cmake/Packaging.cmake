@@ -16,6 +16,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE
                                                                 "${PROJECT_SOURCE_DIR}/CHANGELOG.md")
 
 install(FILES README.md DESTINATION "${PACKAGE_DOC_DIR}")
+# The reference the README links to, beside it as in the tree.
+install(FILES docs/programs.md docs/web.md docs/checker.md docs/grading.md
+        DESTINATION "${PACKAGE_DOC_DIR}/docs")
 
 # The changelog in Debian's form, made from CHANGELOG.md; its newest release must be this one.
 debian_changelog("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${generated_dir}/changelog"
