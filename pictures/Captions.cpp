@@ -90,7 +90,7 @@ constexpr std::array<CaptionRow, kCaptionCount> kRows {{
 
 /// Whether every member of Captions has exactly one row: as many rows as members (the
 /// array's size), none without a member and no member named twice.
-constexpr bool everyCaptionOnce() {
+constexpr bool everyCaptionOnce() noexcept {
     Captions named {};
     for (const CaptionRow& row : kRows) {
         if (row.caption == nullptr || named.*row.caption != nullptr) {
@@ -103,7 +103,7 @@ constexpr bool everyCaptionOnce() {
 static_assert(everyCaptionOnce(), "a member of Captions has no row in kRows, or two");
 
 /// The table of one language: each member its row's pattern in `language`.
-constexpr Captions inLanguage(const char* CaptionRow::*language) {
+constexpr Captions inLanguage(const char* CaptionRow::*language) noexcept {
     Captions table {};
     for (const CaptionRow& row : kRows) {
         table.*row.caption = row.*language;
