@@ -7,11 +7,29 @@
 # line), the hardening of every program (readelf), and the installed lernprogramme-check with
 # its installed cases against an installed program; then the autograder bundle (target
 # autograder_bundle): the same bytes twice, its files, and its run_autograder grading a
-# submission with the unpacked package's checker. Usage: .ci/package.sh [build folder, default build/release]
+# submission with the unpacked package's checker. Usage: .ci/package.sh [build folder, default
+# build/release]. It builds what the package holds first (target programs); without an argument
+# it also configures build/release when there is none, as in a fresh clone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  if (($#)); then
+    echo "$build is no configured build folder: configure it first (cmake --preset <name>)," \
+      "or give no argument to use build/release" >&2
+    exit 2
+  fi
+  echo "-- no build in $build yet: cmake --preset release"
+  cmake --preset release >/dev/null
+fi
+echo "-- cmake --build $build --target programs: what the package holds"
+if ! cmake --build "$build" --target programs >"${TMPDIR:-/tmp}/package-build.$$.log" 2>&1; then
+  cat "${TMPDIR:-/tmp}/package-build.$$.log"
+  rm -f "${TMPDIR:-/tmp}/package-build.$$.log"
+  exit 1
+fi
+rm -f "${TMPDIR:-/tmp}/package-build.$$.log"
 package=lernprogramme
 golden_program=dlistmenu
 checker=lernprogramme-check
@@ -21,7 +39,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 # The programs as the build lists them (add_program), so none is left out of the check.
 mapfile -t programs < "$build/programs.txt"
-docs=(README.md copyright changelog.gz)
+docs=(README.md copyright changelog.gz docs/programs.md docs/web.md docs/checker.md docs/grading.md)
 
 # Fails unless every program with both its manual pages and every document are in the tree
 # rooted at $1.

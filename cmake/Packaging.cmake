@@ -16,6 +16,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE
                                                                 "${PROJECT_SOURCE_DIR}/CHANGELOG.md")
 
 install(FILES README.md DESTINATION "${PACKAGE_DOC_DIR}")
+# The reference the README links to, beside it as in the tree.
+install(FILES docs/programs.md docs/web.md docs/checker.md docs/grading.md
+        DESTINATION "${PACKAGE_DOC_DIR}/docs")
 
 # The changelog in Debian's form, made from CHANGELOG.md; its newest release must be this one.
 debian_changelog("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${generated_dir}/changelog"
@@ -92,13 +95,30 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Lernprogramme")
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# The programs by name, as add_program added them, in lines short enough for Debian's control
+# file; the prose before them names no count, so a new program changes nothing here.
+get_property(programs GLOBAL PROPERTY PROGRAMS)
+set(line "The programs:")
+set(names)
+foreach(program IN LISTS programs)
+  string(LENGTH "${line} ${program}," width)
+  if(width GREATER 72)
+    string(APPEND names "${line}\n")
+    set(line "${program}")
+  else()
+    string(APPEND line " ${program}")
+  endif()
+  string(APPEND line ",")
+endforeach()
+string(REGEX REPLACE ",$" "." line "${line}")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Eight small German console programs, each a worked example of one idea:\n"
-    "a sorted roster, a fixed-capacity stack with its own quicksort, a linked\n"
-    "stack and a doubly linked list of student records behind text menus, a\n"
-    "weekday and leap-year calculator, and three number tables (Fibonacci by\n"
-    "recursion and by a loop, factorials). lernprogramme-check runs their test\n"
-    "cases against anyone's own program and says what differs and why.")
+    "Small German console programs, each a worked example of one idea, such as\n"
+    "a sorted roster, a fixed-capacity stack with its own quicksort, linked\n"
+    "containers of student records behind text menus, a weekday and leap-year\n"
+    "calculator and number tables by recursion and by a loop.\n"
+    "lernprogramme-check runs their test cases against anyone's own program\n"
+    "and says what differs and why.\n"
+    "${names}${line}")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${PACKAGE_NAME})
 set(CPACK_STRIP_FILES ON)

@@ -76,3 +76,9 @@ function(add_reliability_checks program)
     set_tests_properties(replay.${program} PROPERTIES LABELS "${labels};fuzz-regression")
   endif()
 endfunction()
+
+# The table testing/summary.py prints from those records: a row per program, and only then.
+if(NATIVE_TESTS_ENABLED)
+  add_python_tests(reliability SUITES summary DIRECTORY "${RELIABILITY_TESTING_DIR}"
+                   ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+endif()

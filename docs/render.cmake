@@ -1,7 +1,8 @@
 # Regenerates docs/pictures/: every drawing program in DRAW ("|"-separated) writes its .dot
-# files into PICTURES, then DOT renders each one to an .svg beside it. The old .dot files go
-# first, so a step that is gone leaves no file behind. Any warning of dot fails the run: it
-# means a picture that did not lay out as meant.
+# files into PICTURES, then DOT renders each one to an .svg beside it, and so each .dot of KEPT
+# ("|"-separated), the pictures written by hand. The old .dot files of PICTURES go first, so a
+# step that is gone leaves no file behind. Any warning of dot fails the run: it means a picture
+# that did not lay out as meant.
 #
 # dot does not always lay out the same graph to the same bytes: the same version may route an
 # edge a hundredth of a point differently from one run to the next, and another version lays it
@@ -47,6 +48,8 @@ endfunction()
 
 file(GLOB dots "${PICTURES}/*.dot")
 list(SORT dots)
+string(REPLACE "|" ";" kept "${KEPT}")
+list(APPEND dots ${kept})
 set(rendered 0)
 foreach(dot IN LISTS dots)
   string(REGEX REPLACE "\\.dot$" ".svg" svg "${dot}")
@@ -72,4 +75,4 @@ foreach(svg IN LISTS svgs)
 endforeach()
 
 list(LENGTH dots count)
-message(STATUS "${count} pictures in ${PICTURES}, ${rendered} of them rendered anew")
+message(STATUS "${count} pictures (in ${PICTURES} and KEPT), ${rendered} of them rendered anew")

@@ -20,7 +20,7 @@ std::string describe(const Chain& chain, int id, const Captions& words) {
     if (!box.read) {
         return words.unreached;
     }
-    return shownName(box.name) + " (" + std::to_string(box.matNr) + ")";
+    return recordEntry(shownName(box.name), box.matNr);
 }
 
 int linkOf(const Chain::Box& box, bool isNext) {

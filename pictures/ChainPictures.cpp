@@ -8,7 +8,7 @@ std::string boxEntry(const Chain& chain, int id) {
         return "";
     }
     const Chain::Box& box = chain.boxAt(id);
-    return box.read ? box.name + " (" + std::to_string(box.matNr) + ")" : "?";
+    return box.read ? recordEntry(box.name, box.matNr) : "?";
 }
 
 std::vector<std::string> walkEntries(const Chain& chain, const Chain::Walk& walk) {

@@ -1,4 +1,4 @@
-"""The commands that README.md, CONTRIBUTING.md and HACKING.md show, run against a build.
+"""The commands the guides (README.md, CONTRIBUTING.md, HACKING.md, docs/*.md) show, run.
 
 Every code block of a guide carries a marker, an HTML comment on the last non-blank line before
 it (GitHub does not show it), which says what the block is and how it is checked:
@@ -58,7 +58,7 @@ SOURCE_PATH = re.compile(r"^(?:\./)?((?:testing|bench|check|docs|web|cmake|commo
 PRESET_KINDS = (("cmake --workflow", "workflowPresets"), ("cmake --build", "buildPresets"),
                 ("ctest", "testPresets"), ("cmake", "configurePresets"))
 TIMEOUT = 60
-# What a learner's folder holds: ./a.out and ./datecalc are the README's worked example, a
+# What a learner's folder holds: ./a.out and ./datecalc are docs/checker.md's worked example, a
 # datecalc whose prompt ends with std::endl; submissions/ a class of two, one right, one not.
 FIXTURES = {
     "learner": {

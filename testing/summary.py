@@ -8,8 +8,10 @@ records the runners leave in <build>/reliability/, and from the JUnit report tha
 run of the sanitizer and the valgrind builds wrote (<build>/junit.xml, the test presets' output
 file, or `ctest --output-junit`); a test belongs to the program whose folder added it, as
 `ctest --show-only=json-v1` gives its working folder. Every program of the sanitizer build's
-programs.txt has a row; the valgrind build's valgrind-skip.txt says which are left out there on
-purpose. A build that has not run shows as "-".
+programs.txt has a row, and only a program does: the tests of no program (the checker's, the
+pictures', the guides', ...) are counted in one line below the table. The valgrind build's
+valgrind-skip.txt says which programs are left out there on purpose. A build that has not run
+shows as "-".
 """
 
 import argparse
@@ -67,22 +69,24 @@ def working_folders(build):
     return folders
 
 
-def owner(name, directory, build):
-    """The program a test belongs to: named second by the runners, else its folder's."""
+def owner(name, directory, build, programs):
+    """The program of `programs` a test belongs to: named second by the runners, else its
+    folder's; None for a test of no program."""
     parts = name.split(".")
     if parts[0] in RUNNER_KINDS + ("golden", "valgrind") and len(parts) > 1:
-        return parts[1]
+        return parts[1] if parts[1] in programs else None
     folder = os.path.relpath(directory, build).split(os.sep)[0]
-    return folder if folder not in (".", "..", "testing") else parts[0]
+    return folder if folder in programs else None
 
 
-def tally(build, kind=None):
-    """{program: (passed, run)} of the last CTest run in `build` (only `kind`.* tests)."""
+def tally(results, build, programs, kind=None):
+    """{program: (passed, run)} of `results` (only `kind`.* tests), None the tests of no
+    program."""
     counts = {}
-    for name, (passed, directory) in last_results(build).items():
+    for name, (passed, directory) in results.items():
         if kind and not name.startswith(kind + "."):
             continue
-        program = owner(name, directory, os.path.abspath(build))
+        program = owner(name, directory, os.path.abspath(build), programs)
         ok, run = counts.get(program, (0, 0))
         counts[program] = (ok + passed, run + 1)
     return counts
@@ -101,24 +105,12 @@ def tests_cell(count, what):
     return f"{ok} of {run} {what}"
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--tests", default="build/asan",
-                        help="build that ran all tests under the sanitizers")
-    parser.add_argument("--valgrind", default="build/valgrind", help="the valgrind build")
-    parser.add_argument("--fuzz", default="build/fuzz", help="the fuzz build")
-    args = parser.parse_args()
-    records = read_records(args.tests)
-    records.update(read_records(args.fuzz))
-    sanitizers = tally(args.tests)
-    valgrind = tally(args.valgrind, "valgrind")
-    valgrind_skip = buildlists.valgrind_skip(args.valgrind) if os.path.isdir(args.valgrind) else []
-    # Every program the build adds has a row, so one that no check reaches shows as dashes.
-    programs = sorted(set(buildlists.programs(args.tests)) | {program for _, program in records}
-                      | set(sanitizers) | set(valgrind), key=str.lower)
-    print("| program | cut-off inputs | random inputs | fuzz runs | fuzz findings replayed "
-          "| valgrind (golden cases) | sanitizers (tests) |")
-    print("|---|---|---|---|---|---|---|")
+def table(programs, records, sanitizers, valgrind, valgrind_skip):
+    """The Markdown table, one row per program, the line of the tests of no program, and the
+    number of failures: (lines, failures)."""
+    lines = ["| program | cut-off inputs | random inputs | fuzz runs | fuzz findings replayed "
+             "| valgrind (golden cases) | sanitizers (tests) |",
+             "|---|---|---|---|---|---|---|"]
     failed = 0
     for program in programs:
         cells = [inputs_cell(records.get((kind, program)))
@@ -130,7 +122,30 @@ def main():
                       ("cutoff", "hostile", "fuzz", "replay") if (kind, program) in records)
         failed += sum(run - ok for ok, run in
                       filter(None, (valgrind.get(program), sanitizers.get(program))))
-        print(f"| `{program}` | " + " | ".join(cells) + " |")
+        lines.append(f"| `{program}` | " + " | ".join(cells) + " |")
+    if None in sanitizers:
+        ok, run = sanitizers[None]
+        failed += run - ok
+        lines += ["", f"The tests of no program (the checker's, the pictures', the guides', ...) "
+                      f"under the sanitizers: {ok} of {run} passed."]
+    return lines, failed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tests", default="build/asan",
+                        help="build that ran all tests under the sanitizers")
+    parser.add_argument("--valgrind", default="build/valgrind", help="the valgrind build")
+    parser.add_argument("--fuzz", default="build/fuzz", help="the fuzz build")
+    args = parser.parse_args()
+    programs = sorted(buildlists.programs(args.tests), key=str.lower)
+    records = read_records(args.tests)
+    records.update(read_records(args.fuzz))
+    sanitizers = tally(last_results(args.tests), args.tests, programs)
+    valgrind = tally(last_results(args.valgrind), args.valgrind, programs, "valgrind")
+    valgrind_skip = buildlists.valgrind_skip(args.valgrind) if os.path.isdir(args.valgrind) else []
+    lines, failed = table(programs, records, sanitizers, valgrind, valgrind_skip)
+    print("\n".join(lines))
     print()
     print("reliability: " + ("no failures" if not failed else f"{failed} failures"))
     return 0

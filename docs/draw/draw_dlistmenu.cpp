@@ -12,10 +12,6 @@
 
 namespace {
 
-std::string shown(const Student& stud) {
-    return stud.name + " (" + std::to_string(stud.matNr) + ")";
-}
-
 /// The label of a menu choice, from the same table as the web pictures' labels.
 std::string choice(const std::string& abfrage, const std::string& what) {
     return fill(kEnglish.choice, {abfrage, what});
@@ -29,27 +25,28 @@ void drawSession(PictureFolder& folder) {
         folder.add(step, chainDot(chain, folder.nextName(), title, kEnglish));
     };
 
-    picture("empty", "a new list: head and tail are null");
+    picture("empty", kEnglish.newList);
     fillSampleList(stud1, "Mühlenstr.4", [&](const Student& stud) { testListe.enqueuehead(stud); });
-    picture("fill", "sample fill: records 1, 2, 3 each added with enqueuehead");
+    picture("fill", fill(kEnglish.fillEach, {"enqueuehead"}));
 
     stud1 = Student {"Corinna Hahn", 22222, "16.03.1986", "Lindenweg 3"};
     testListe.enqueuehead(stud1);
-    picture("enqueuehead", choice("1", fill(kEnglish.enqueuehead, {shown(stud1)})));
+    picture("enqueuehead", choice("1", fill(kEnglish.enqueuehead, {recordEntry(stud1)})));
 
     stud1 = Student {"Udo Falkenberg", 24528, "09.02.1985", "Am Markt 7"};
     testListe.enqueuetail(stud1);
-    picture("enqueuetail", choice("6", fill(kEnglish.enqueuetail, {shown(stud1)})));
+    picture("enqueuetail", choice("6", fill(kEnglish.enqueuetail, {recordEntry(stud1)})));
 
     testListe.dequeue(stud1);
-    picture("dequeue", choice("2", fill(kEnglish.dequeue, {shown(stud1)})));
+    picture("dequeue", choice("2", fill(kEnglish.dequeue, {recordEntry(stud1)})));
 
-    testListe.remove(22222);
-    picture("remove-head", choice("5", "remove(22222) takes out the head"));
-    testListe.remove(23456);
-    picture("remove-middle", choice("5", "remove(23456) takes out a middle element"));
-    testListe.remove(12345);
-    picture("remove-tail", choice("5", "remove(12345) takes out the tail"));
+    const auto removeNumber = [&](const char* step, int matNr, const char* caption) {
+        testListe.remove(matNr);
+        picture(step, choice("5", fill(caption, {std::to_string(matNr)})));
+    };
+    removeNumber("remove-head", 22222, kEnglish.removeHead);
+    removeNumber("remove-middle", 23456, kEnglish.removeMiddle);
+    removeNumber("remove-tail", 12345, kEnglish.removeTail);
 }
 
 } // namespace

@@ -10,10 +10,6 @@
 
 namespace {
 
-std::string shown(const Student& stud) {
-    return stud.name + " (" + std::to_string(stud.matNr) + ")";
-}
-
 void drawSession(PictureFolder& folder) {
     Stack testStack;
     Student stud1;
@@ -22,17 +18,17 @@ void drawSession(PictureFolder& folder) {
         folder.add(step, chainDot(chain, folder.nextName(), title, kEnglish));
     };
 
-    picture("empty", "a new stack: head and tail are null");
+    picture("empty", kEnglish.newStack);
     int pushed = 0;
     fillSampleList(stud1, "Möhlenstr.4", [&](const Student& stud) {
         testStack.push(stud);
         ++pushed;
         picture("push" + std::to_string(pushed),
-                "sample fill: " + fill(kEnglish.push, {shown(stud)}));
+                fill(kEnglish.fillStep, {fill(kEnglish.push, {recordEntry(stud)})}));
     });
 
     testStack.pop(stud1);
-    picture("pop", fill(kEnglish.choice, {"2", fill(kEnglish.pop, {shown(stud1)})}));
+    picture("pop", fill(kEnglish.choice, {"2", fill(kEnglish.pop, {recordEntry(stud1)})}));
 }
 
 } // namespace

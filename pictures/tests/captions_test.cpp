@@ -1,23 +1,12 @@
 #include "pictures/Captions.h"
 
-#include <array>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
-
-/// The entries of a table in their order: Captions holds nothing but patterns.
-constexpr std::size_t kEntries = sizeof(Captions) / sizeof(const char*);
-static_assert(sizeof(Captions) == kEntries * sizeof(const char*), "patterns only");
-
-std::array<const char*, kEntries> entries(const Captions& words) {
-    std::array<const char*, kEntries> all {};
-    std::memcpy(all.data(), &words, sizeof words);
-    return all;
-}
 
 std::multiset<std::string> placeholders(const std::string& pattern) {
     std::multiset<std::string> found;
@@ -28,18 +17,135 @@ std::multiset<std::string> placeholders(const std::string& pattern) {
     return found;
 }
 
+std::set<std::string> distinct(const std::multiset<std::string>& all) {
+    return {all.begin(), all.end()};
+}
+
+/// Terms that a caption says in English exactly when its German says the other: the names of
+/// the code, which both keep, and the words that tell neighbouring captions apart.
+const std::vector<std::pair<std::string, std::string>> kGlossary {
+    {"push", "push"},
+    {"pop", "pop"},
+    {"enqueuehead", "enqueuehead"},
+    {"enqueuetail", "enqueuetail"},
+    {"dequeue", "dequeue"},
+    {"remove", "remove"},
+    {"sort(", "sort("},
+    {"stud1", "stud1"},
+    {"stud8", "stud8"},
+    {"null", "null"},
+    {"head is null", "head ist null"},
+    {"tail is null", "tail ist null"},
+    {"next walk", "über next"},
+    {"prev walk", "über prev"},
+    {"(j)", "(j)"},
+    {"own", "selbst"},
+    {"sample", "Beispiel"},
+    {"choice", "Wahl"},
+    {"wrong", "falsch"},
+    {"stack", "Stack"},
+    {"list", "Liste"},
+    {"empty", "leer"},
+    {"printed", "ausgegeben"},
+    {"forwards", "vorwärts"},
+    {"backwards", "rückwärts"},
+    {"off the top", "oben ab"},
+    {"(top)", "(oben)"},
+    {"off the tail", "hinten ab"},
+    {"out the head", "head heraus"},
+    {"out the tail", "tail heraus"},
+    {"middle", "Mitte"},
+    {"number", "Nummer"},
+    {"element", "Element"},
+    {"no walk reached", "kein Weg erreicht"},
+    {"points at", "zeigt auf"},
+    {"cycle", "Kreis"},
+    {"cut", "abgebrochen"},
+    {"slots", "Plätze"},
+    {"slot ", "Platz "},
+    {"before the step", "vor dem Schritt"},
+    {"after", "nach"},
+    {"step {1}", "Schritt {1}"},
+    {"scans", "Suchläufe"},
+    {"exchange", "tausch"},
+    {"nothing", "nichts"},
+    {"pivot", "Pivot"},
+    {"stays in", "bleibt auf"},
+    {"goes from", "wandert von"},
+    {"below", "darunter"},
+    {"above", "darüber"},
+    {"≥", "≥"},
+    {"≤", "≤"},
+    {"eight", "acht"},
+    {"first", "zuerst"},
+    {"ascending", "aufsteigend"},
+};
+
+/// The terms of kGlossary that one language of `english` / `german` says and the other does not.
+std::vector<std::string> untranslated(const std::string& english, const std::string& german) {
+    std::vector<std::string> terms;
+    for (const auto& [inEnglish, inGerman] : kGlossary) {
+        const bool saysEnglish = english.find(inEnglish) != std::string::npos;
+        if (saysEnglish != (german.find(inGerman) != std::string::npos)) {
+            terms.push_back(saysEnglish ? inEnglish : inGerman);
+        }
+    }
+    return terms;
+}
+
+/// The row of `caption`, for a failure's message by its English.
+const char* englishOf(const char* Captions::*caption) {
+    for (const CaptionRow& row : captionRows()) {
+        if (row.caption == caption) {
+            return row.english;
+        }
+    }
+    return "(no row)";
+}
+
+TEST(Captions, EachTableHoldsItsLanguagesPatternOfEveryRow) {
+    for (const CaptionRow& row : captionRows()) {
+        ASSERT_NE(row.english, nullptr);
+        ASSERT_NE(row.german, nullptr);
+        EXPECT_NE(std::string(row.english), "") << row.german;
+        EXPECT_NE(std::string(row.german), "") << row.english;
+        EXPECT_EQ(kEnglish.*row.caption, row.english);
+        EXPECT_EQ(kGerman.*row.caption, row.german);
+    }
+}
+
 TEST(Captions, EveryLanguageFillsEachPatternWithTheSameParts) {
-    const auto english = entries(kEnglish);
-    const auto german = entries(kGerman);
-    for (std::size_t k = 0; k < kEntries; ++k) {
-        ASSERT_NE(english[k], nullptr) << "entry " << k;
-        ASSERT_NE(german[k], nullptr) << "entry " << k;
-        const auto inEnglish = placeholders(english[k]);
-        const auto inGerman = placeholders(german[k]);
+    for (const CaptionRow& row : captionRows()) {
         // German may say a part twice ("{1}.next ist null, aber {1} ist nicht tail").
-        EXPECT_EQ(std::set<std::string>(inEnglish.begin(), inEnglish.end()),
-                  std::set<std::string>(inGerman.begin(), inGerman.end()))
-            << english[k] << " / " << german[k];
+        EXPECT_EQ(distinct(placeholders(row.english)), distinct(placeholders(row.german)))
+            << row.english << " / " << row.german;
+    }
+}
+
+TEST(Captions, EveryGermanCaptionSaysWhatItsEnglishSays) {
+    for (const CaptionRow& row : captionRows()) {
+        EXPECT_EQ(untranslated(row.english, row.german), std::vector<std::string> {})
+            << row.english << " / " << row.german;
+    }
+}
+
+TEST(Captions, TheGlossaryFindsCaptionsThatTradedPlaces) {
+    // Neighbours whose German, swapped, would still fill the same parts.
+    const std::vector<std::pair<const char * Captions::*, const char * Captions::*>> neighbours {
+        {&Captions::printedForwards, &Captions::printedBackwards},
+        {&Captions::headNull, &Captions::tailNull},
+        {&Captions::nextWalk, &Captions::prevWalk},
+        {&Captions::below, &Captions::above},
+        {&Captions::beforeHeading, &Captions::afterHeading},
+        {&Captions::stackEmpty, &Captions::listEmpty},
+        {&Captions::pop, &Captions::dequeue},
+        {&Captions::removeHead, &Captions::removeTail},
+        {&Captions::enqueuehead, &Captions::enqueuetail},
+        {&Captions::slot, &Captions::top},
+    };
+    for (const auto& [one, other] : neighbours) {
+        EXPECT_NE(untranslated(kEnglish.*one, kGerman.*other), std::vector<std::string> {})
+            << englishOf(one) << " with the German of " << englishOf(other);
     }
 }
 
