@@ -26,6 +26,6 @@ def check(*argv, cases_root=None):
 
 
 def built(program):
-    """The path of one of the eight programs in the build the tests run in (CHECKER names the
+    """The path of one of the programs in the build the tests run in (CHECKER names the
     checker in its bin/ folder)."""
     return os.path.join(os.path.dirname(os.environ.get("CHECKER", "")), program)

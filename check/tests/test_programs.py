@@ -1,4 +1,4 @@
-"""The eight programs' own cases as anyone else's program meets them: a refusal in other words
+"""The programs' own cases as anyone else's program meets them: a refusal in other words
 passes, strictly it does not; a case not counted never decides the exit status."""
 
 import os
