@@ -67,4 +67,4 @@ def judge_case(case, result, strict):
         return faults + [difference] if difference else faults
     found = compare_refusal(case, result) if wanted == "refusal" else compare_exact(case, result)
     # A crash is the status's failure already.
-    return found + [failure for failure in faults if failure.what == "sanitizer"]
+    return found + [failure for failure in faults if failure.what != "status"]

@@ -113,14 +113,26 @@ def sanitizer_failure(stderr):
                           "where"])
 
 
+FULL_FOLDER = "wrote more files than a run may"
+
+
+def full_failure(result):
+    """The Failure of a run that filled its working folder or /tmp, or None."""
+    if not result.full:
+        return None
+    return Failure("run", f"{FULL_FOLDER}: {' and '.join(result.full)} full",
+                   hints=["files that grow without end: a loop that writes, or a file never "
+                          "closed and written again?"])
+
+
 def fault_failures(result, stdin_data):
     """What fails a run whatever its case demands of the output: cut at a bound, ended by a
-    signal, a sanitizer's report."""
+    signal, a folder filled, a sanitizer's report."""
     if not result.ended:
         failures = [cut_failure(result, stdin_data)]
     elif result.signal is not None:
         failures = [crash_failure(result.signal)]
     else:
         failures = []
-    sanitizer = sanitizer_failure(result.stderr)
-    return failures + [sanitizer] if sanitizer else failures
+    others = [full_failure(result), sanitizer_failure(result.stderr)]
+    return failures + [failure for failure in others if failure]
