@@ -22,6 +22,7 @@ from .class_run import check_all
 from .report import (FORMATS, PROGRAM, Colours, report, sandbox_line, summary_line, text_check,
                      text_hints, text_table)
 from .results import DEFAULT_TIMEOUT
+from .sandbox.bwrap import within
 
 EXIT_PASS, EXIT_FAIL, EXIT_USAGE = 0, 1, 2
 # The cases where the package stands in its source tree: <root>/<program>/tests.
@@ -114,6 +115,16 @@ def make_parser(programs=()):
                              "bound)")
     parser.add_argument("--output", metavar="FILE",
                         help="write the report to FILE, whole, once every run has ended")
+    parser.add_argument("--require-isolation", action="store_true",
+                        help="refuse to run anything where the runs cannot be isolated "
+                             "(an ordinary user without bubblewrap)")
+    parser.add_argument("--run", action="store_true",
+                        help="run the one command that follows -- (not a program's cases) in "
+                             "the sandbox and bounds of a run, with --timeout and --memory; "
+                             "its output passes through; see lernprogramme-check(1)")
+    parser.add_argument("--folder", metavar="DIR",
+                        help="with --run: the command's working folder, which it may write "
+                             "(default an empty one of its own)")
     return parser
 
 
@@ -311,20 +322,101 @@ def check_arguments(args, items):
     args.isolation = make_sandbox(args)
 
 
-def make_sandbox(args):
+def make_sandbox(args, share=True):
     """The sandbox of every run: bubblewrap unless --no-sandbox or it cannot be had; the case
     folders, the report's folder and this working folder hidden from the runs."""
-    hidden = list(args.case_folders)
+    hidden = list(getattr(args, "case_folders", []))
     with contextlib.suppress(OSError):  # a working folder removed meanwhile hides nothing
         hidden.append(os.getcwd())
     if args.output:
         hidden.append(os.path.dirname(os.path.abspath(args.output)))
+    if args.folder:
+        folder = os.path.realpath(args.folder)
+        hidden = [path for path in hidden if not within(folder, [os.path.realpath(path)])]
     isolation = sandboxes.Sandbox(isolate=args.sandbox is not False,
                                   limits=sandboxes.Limits(memory=args.memory * sandboxes.MIB),
-                                  hidden=hidden)
+                                  hidden=hidden, share=share)
     if args.sandbox and not isolation.isolated:
         raise UsageError(f"--sandbox: {isolation.note}")
+    if args.require_isolation and isolation.kind == "none":
+        raise UsageError(f"--require-isolation: {NOT_ISOLATED.format(note=isolation.note)}")
     return isolation
+
+
+# What standard error says before the first run where the runs were to be isolated and cannot
+# be: an ordinary user without bubblewrap.
+NOT_ISOLATED = ("the runs are not isolated here ({note}): a program may read and change what "
+                "this user may, and a process it leaves may outlive its run")
+
+
+def warn_unisolated(args, err):
+    """Says on standard error, before the first run, that the runs cannot be isolated, where
+    isolation was asked for (not --no-sandbox)."""
+    if args.isolation.kind == "none" and args.sandbox is not False:
+        print(f"{PROGRAM}: {NOT_ISOLATED.format(note=args.isolation.note)}", file=err)
+        err.flush()
+
+
+# --run's exit status when a bound stopped the command, by what the RunResult says.
+RUN_BOUNDS = {"timed_out": 124, "out_of_memory": 125, "cut": 123, "full": 122}
+# What a compiler says when RLIMIT_DATA, where no cgroup bounds memory, refuses it memory.
+OUT_OF_MEMORY = (b"out of memory", b"virtual memory exhausted", b"Cannot allocate memory",
+                 b"std::bad_alloc")
+
+
+def run_command(args, out, err):
+    """--run: the command after -- run once in the sandbox and bounds of a run (a compile, say),
+    in --folder or an empty folder of its own, with no input; its output written through, then
+    a line on standard error for a bound that stopped it. Returns its exit status (128 + N for
+    a death by signal N), or RUN_BOUNDS's for the bound."""
+    command = [args.program] + args.executables if args.program else []
+    if not command:
+        raise UsageError("--run needs a command after --: --run -- g++ -o prog main.cpp")
+    if args.folder and not os.path.isdir(args.folder):
+        raise UsageError(f"--folder {args.folder}: no such folder")
+    args.isolation = make_sandbox(args, share=False)
+    warn_unisolated(args, err)
+    folder = os.path.abspath(args.folder) if args.folder else None
+    try:
+        result = runners.run_process(command, b"", timeout=args.timeout,
+                                     sandbox=args.isolation, folder=folder)
+    except OSError as error:
+        raise UsageError(f"{command[0]}: cannot be started: {error.strerror or error}") \
+            from None
+    finally:
+        args.isolation.close()
+    for stream, data in ((out, result.stdout), (err, result.stderr)):
+        stream.flush()
+        if hasattr(stream, "buffer"):
+            stream.buffer.write(data)
+            stream.buffer.flush()
+        else:
+            stream.write(data.decode("utf-8", errors="replace"))
+    bound = run_bound(result, args)
+    if bound:
+        print(f"{PROGRAM}: {bound[1]}", file=err)
+        return bound[0]
+    return result.status if result.signal is None else 128 + result.signal
+
+
+def run_bound(result, args):
+    """(exit status, the line that says so) of the bound that stopped a --run command, or
+    None."""
+    limited = result.status not in (0, None) and args.memory and \
+        not args.isolation.cgroups.bases and any(words in result.stderr
+                                                 for words in OUT_OF_MEMORY)
+    if result.out_of_memory or limited:
+        return RUN_BOUNDS["out_of_memory"], (f"the command used more memory than it may "
+                                             f"({args.memory} MiB); stopped")
+    if result.timed_out or result.held:
+        return RUN_BOUNDS["timed_out"], f"still running after {args.timeout:g} s; stopped"
+    if result.cut:
+        stream = "standard output" if result.cut == "stdout" else "standard error"
+        return RUN_BOUNDS["cut"], (f"wrote more than {result.output_limit // 1024} KiB to "
+                                   f"{stream}; cut there and stopped")
+    if result.full:
+        return RUN_BOUNDS["full"], f"wrote more files than a run may: {' and '.join(result.full)} full"
+    return None
 
 
 def usable_cores():
@@ -347,6 +439,10 @@ def main(argv=None, cases_root=None, out=None, err=None, version=None):
         if args.version:
             print(f"{PROGRAM} {version or 'unknown'}", file=out)
             return EXIT_PASS
+        if args.run:
+            return run_command(args, out, err)
+        if args.folder:
+            raise UsageError("--folder goes with --run")
         if args.program is None:
             err.write(parser.format_usage())
             known = ", ".join(programs) or "none found"
@@ -356,6 +452,7 @@ def main(argv=None, cases_root=None, out=None, err=None, version=None):
             list_items(items, out)
             return EXIT_PASS
         check_arguments(args, items)
+        warn_unisolated(args, err)
         return run_checks(args, items, out, err)
     except UsageError as error:
         print(f"{PROGRAM}: {error}", file=err)

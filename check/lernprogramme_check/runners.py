@@ -66,8 +66,10 @@ def open_stdout(target, folder):
 
 
 def run_process(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT,
-                output_limit=OUTPUT_LIMIT, sandbox=None, pass_fds=()):
+                output_limit=OUTPUT_LIMIT, sandbox=None, pass_fds=(), folder=None):
     """Runs `command` (no shell) in its sandbox and a session of its own; returns a RunResult.
+    With `folder` it runs in that folder of the caller's (a command of --run, see
+    Sandbox.prepare), else in an empty one of its own.
 
     Output is read while the program runs, so one that hangs or writes without end is killed
     with everything it started at the time or size limit; so is a child that keeps the output
@@ -75,7 +77,7 @@ def run_process(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT
     start = time.monotonic()
     sandbox = sandbox or plain_sandbox()
     with tempfile.TemporaryFile() as inp, \
-            sandbox.prepare(command, cpu_bound(timeout)) as run:
+            sandbox.prepare(command, cpu_bound(timeout), folder=folder) as run:
         inp.write(stdin_data)
         inp.seek(0)
         target = open_stdout(stdout_target, run.folder) if stdout_target else subprocess.PIPE

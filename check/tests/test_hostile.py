@@ -29,9 +29,8 @@ class Hostile(unittest.TestCase):
         table = [
             ("endless_output", "wrote more than 1024 KiB to standard output; cut there"),
             ("sleeps", f"still running after {TIMEOUT:g} s; killed with its process group"),
-            # Without the sandbox the child outlives the program, holding its output.
-            ("child_holds_output", "a process it started still held its output open",
-             "--no-sandbox"),
+            # Without the sandbox too the child ends with the program: the same verdict.
+            ("child_holds_output", 'actual:   "Wie heißt du? \\n"', "--no-sandbox"),
             ("invalid_utf8", r'actual:   "Wie heißt du? Gr\xff\xfe \x00\x1b[2J dich\r\n"'),
             ("slow_writer", "still writing at the time bound"),
         ]

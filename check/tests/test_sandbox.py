@@ -47,6 +47,8 @@ def wait_until_ended(pid):
 class Folder(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
+        # Readable by others, as a root checker's runs, of a uid of their own, need it.
+        os.chmod(self.folder, 0o755)
         self.addCleanup(shutil.rmtree, self.folder)
 
     def path(self, *names):
@@ -232,13 +234,15 @@ class Isolation(Folder):
     def test_hidden_cases_are_out_of_reach_too(self):
         with open(self.path("secret.case"), "w") as f:
             f.write("--- stdin\nBerta\n--- stdout\nGrüß dich, Berta!\n")
-        with mock.patch.dict(os.environ, {"CASES": self.folder, "CASE": "secret"}):
-            for mode, want in (("--sandbox", 1), ("--no-sandbox", 0)):
-                with self.subTest(mode=mode):
-                    status, out, _ = check(mode, "--cases", EXERCISE, "--hidden-cases",
-                                           self.folder, "--case", "secret", "greeting",
-                                           hostile("reads_cases"))
-                    self.assertEqual(status, want, out)
+        # A run has none of the checker's environment: env tells the program where to look.
+        where = ["--wrapper", "/usr/bin/env", "--wrapper", f"CASES={self.folder}",
+                 "--wrapper", "CASE=secret"]
+        for mode, want in (("--sandbox", 1), ("--no-sandbox", 0)):
+            with self.subTest(mode=mode):
+                status, out, _ = check(mode, *where, "--cases", EXERCISE, "--hidden-cases",
+                                       self.folder, "--case", "secret", "greeting",
+                                       hostile("reads_cases"))
+                self.assertEqual(status, want, out)
 
     def test_the_working_and_the_report_folder_are_out_of_reach(self):
         # A wrapper's folder is bound for its run; the teacher's folders inside it are not.
@@ -254,11 +258,11 @@ class Isolation(Folder):
         os.chdir(self.path("class"))
         table = [("class", []), ("reports", ["--output", self.path("reports", "new.csv")])]
         for name, options in table:
-            with self.subTest(folder=name), \
-                    mock.patch.dict(os.environ, {"PEEK": self.path(name, "grades.csv")}):
-                status, out, _ = check("--sandbox", "--wrapper", peek, *options, "--cases",
-                                       EXERCISE, "--case", "greeting", "greeting",
-                                       learner("correct"))
+            with self.subTest(folder=name):
+                status, out, _ = check("--sandbox", "--wrapper", "/usr/bin/env", "--wrapper",
+                                       f"PEEK={self.path(name, 'grades.csv')}", "--wrapper",
+                                       peek, *options, "--cases", EXERCISE, "--case",
+                                       "greeting", "greeting", learner("correct"))
                 self.assertEqual(status, 1)
                 if options:
                     with open(options[1]) as f:
@@ -304,9 +308,23 @@ class Isolation(Folder):
                                    learner("correct"))
             self.assertEqual(status, 2)
             self.assertIn("--sandbox: bubblewrap cannot start here", err)
-            status, out, err = check("--cases", EXERCISE, "greeting", learner("correct"))
-            self.assertEqual((status, err), (0, ""))
-            self.assertIn("ran without isolation (bubblewrap cannot start here", out)
+            # As root each run still gets a uid of its own; an ordinary user's are not
+            # isolated, and standard error says so before the first run.
+            table = [(False, "ran without isolation (bubblewrap cannot start here",
+                      "lernprogramme-check: the runs are not isolated here")]
+            if os.geteuid() == 0:
+                table.append((True, "sandbox: a uid of its own per run, no bubblewrap "
+                                    "(bubblewrap cannot start here", ""))
+            for root, line, warning in table:
+                with self.subTest(root=root), \
+                        mock.patch.object(sandbox.users, "as_root", lambda: root), \
+                        mock.patch.object(sandbox, "as_root", lambda: root):
+                    status, out, err = check("--cases", EXERCISE, "greeting",
+                                             learner("correct"))
+                    self.assertEqual(status, 0)
+                    self.assertIn(line, out)
+                    self.assertEqual(err.startswith(warning), True, err)
+                    self.assertEqual(bool(err), bool(warning), err)
 
 
 @unittest.skipUnless(ISOLATED, "bubblewrap cannot start here")

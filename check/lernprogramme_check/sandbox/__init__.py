@@ -220,7 +220,10 @@ class Sandbox:
         its own, which has no controlling terminal to type into, so --new-session would only
         repeat that; the pseudo-terminal reaches the program as its streams either way, and
         echo and line editing work as at any terminal."""
-        command = absolute_command(command)
+        # A command of --run names its files relative to its folder: its first word alone is
+        # the executable.
+        command = (absolute_command(command) if folder is None else
+                   absolute_command(command[:1]) + command[1:])
         shared = (self.acquire_shared(command) if self.isolated and self.share and folder is None
                   else None)
         if shared:

@@ -328,11 +328,19 @@ def empty_folder(folder):
 
 
 def make_writable(function, path, _):
+    """rmtree's error handler: the folders of `path` made writable (each that this uid owns),
+    then `function` again."""
+    for folder in (os.path.dirname(path), path):
+        try:
+            if os.path.isdir(folder) and not os.path.islink(folder):
+                os.chmod(folder, 0o700)
+        except OSError:
+            pass
     try:
-        os.chmod(os.path.dirname(path), 0o700)
-        if os.path.isdir(path) and not os.path.islink(path):
-            os.chmod(path, 0o700)
-        function(path)
+        if function in (os.rmdir, os.unlink, os.remove):
+            function(path)
+        else:  # a folder that could not be read: read again, now that it may be
+            shutil.rmtree(path, ignore_errors=True)
     except OSError:
         pass
 

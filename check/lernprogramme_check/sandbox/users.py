@@ -122,11 +122,15 @@ class RunUsers:
         self.held = {uid: fd for uid, fd in self.held.items() if uid == self.shared}
 
     def close(self):
-        """Ends what is left of every uid held and gives the uids up."""
+        """Ends what is left of every uid held for runs without bubblewrap and gives the uids
+        up. The sandboxes' uid is left alone: their PID namespaces end their runs, and a worker
+        process forked from this one may still use it."""
         with self.lock:
-            held, self.held, self.free, self.shared = self.held, {}, [], None
+            held, self.held, self.free = self.held, {}, []
+            shared, self.shared = self.shared, None
         for uid, fd in held.items():
-            kill_all(uid)
+            if uid != shared:
+                kill_all(uid)
             os.close(fd)
 
 
