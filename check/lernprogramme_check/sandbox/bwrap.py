@@ -117,8 +117,11 @@ def mount_argv(roots, hidden, command, extra=(), files=0, first=-1):
         if any(path.startswith(root + os.sep) for root in system + folders) \
                 and os.path.isdir(path):
             argv += ["--tmpfs", path]
-    # The executable alone, even where it lies in a folder hidden above.
+    # The executable alone, even where it lies in a folder hidden above; one in a system
+    # folder (a compiler's link) is there already.
     for path in command_files(command[first:][:1]):
+        if within(path, system) and not within(path, hidden):
+            continue
         argv += parents_argv(path, made, trees) + ["--ro-bind", path, path]
     return argv
 
