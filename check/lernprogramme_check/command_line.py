@@ -19,8 +19,8 @@ from . import casefile, runners
 from . import sandbox as sandboxes
 from .case_folders import UsageError, case_folder, known_programs, load_items
 from .class_run import check_all
-from .report import (FORMATS, PROGRAM, Colours, report, sandbox_line, summary_line, text_check,
-                     text_hints, text_table)
+from .report import (FORMATS, PROGRAM, Colours, report, sandbox_line, shown, summary_line,
+                     text_check, text_hints, text_table, unscored_line)
 from .results import DEFAULT_TIMEOUT
 from .sandbox.bwrap import within
 
@@ -241,10 +241,12 @@ def run_checks(args, items, out, err):
 
 def write_atomically(path, text):
     """Writes `text` to a new file beside `path`, then renames it to `path`: a reader sees the
-    old file or the whole new one, never a part."""
+    old file or the whole new one, never a part. The file keeps the mode and owner of the one
+    it replaces; a new one gets the mode a file made by open() would."""
     folder = os.path.dirname(os.path.abspath(path))
     handle, temporary = tempfile.mkstemp(dir=folder, prefix=f".{os.path.basename(path)}.")
     try:
+        keep_mode_and_owner(handle, path)
         with os.fdopen(handle, "w", encoding="utf-8") as f:
             f.write(text)
             f.flush()
@@ -254,6 +256,22 @@ def write_atomically(path, text):
         with contextlib.suppress(OSError):
             os.remove(temporary)
         raise
+
+
+def keep_mode_and_owner(handle, path):
+    """Gives the open file `handle` the mode and owner of the file at `path`, where there is
+    one (its owner only where this user may), else the mode of a new file under the umask."""
+    try:
+        old = os.stat(path)
+    except FileNotFoundError:
+        mask = os.umask(0)
+        os.umask(mask)
+        os.fchmod(handle, 0o666 & ~mask)
+        return
+    os.fchmod(handle, old.st_mode & 0o7777)
+    if (old.st_uid, old.st_gid) != (os.geteuid(), os.getegid()):
+        with contextlib.suppress(PermissionError):
+            os.fchown(handle, old.st_uid, old.st_gid)
 
 
 def run_and_report(args, items, out, err):
@@ -268,22 +286,25 @@ def run_and_report(args, items, out, err):
         if not text:
             return
         if last[0] is not submission and len(args.executables) > 1:
-            print(f"== {submission.path}", file=out)
+            print(f"== {shown(submission.path)}", file=out)
         last[0] = submission
         text_check(check, colours, out, seen.setdefault(id(submission), {}))
 
     submissions = check_all(args.executables, items, args, on_check)
     failed = [submission for submission in submissions if submission.error]
     for submission in failed:
-        print(f"{PROGRAM}: {submission.error}", file=err)
+        print(f"{PROGRAM}: {shown(submission.error)}", file=err)
     if len(failed) > 1:
         print(f"{PROGRAM}: {len(failed)} of {len(submissions)} executables could not be "
-              f"checked: {', '.join(s.path for s in failed)}", file=err)
+              f"checked: {', '.join(shown(s.path) for s in failed)}", file=err)
     if text:
         for submission in submissions:
             if not submission.error:
-                prefix = f"{submission.path}: " if len(submissions) > 1 else ""
+                prefix = f"{shown(submission.path)}: " if len(submissions) > 1 else ""
                 text_hints(submission, out)
+                unscored = unscored_line(submission)
+                if unscored:
+                    print(f"{prefix}{unscored}", file=out)
                 print(f"{prefix}{summary_line(submission)}", file=out)
         print(sandbox_line(args.isolation), file=out)
         if len(submissions) > 1:

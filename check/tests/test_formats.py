@@ -12,9 +12,13 @@ from unittest import mock
 import xml.etree.ElementTree as ET
 
 from support import EXERCISE, SOURCE, check, learner
-from lernprogramme_check import casefile, command_line, report
+from lernprogramme_check import casefile, command_line, report, sandbox
 from lernprogramme_check.judge.model import verdict
 from lernprogramme_check.results import TerminalResult
+
+
+# How the runs here are isolated, as every row of a CSV report says.
+ISOLATION = sandbox.Sandbox().kind
 
 
 def run_format(name, *executables):
@@ -73,10 +77,12 @@ class Formats(unittest.TestCase):
             "       hint: the same as for greeting",
             f"{correct}: 3 of 3 checks pass",
             "hint for greeting, terminal: main must return 0 when the run succeeds",
-            f"{wrong}: 1 of 3 checks pass", "",
+            f"{wrong}: no_name passes but scores nothing: a refusal scores only once a case "
+            "that accepts its input passes too, a memcheck once its own case passes",
+            f"{wrong}: 1 of 3 checks pass, 0 of 3 points", "",
             f"{'executable':<{width}}  passed  total  points",
             f"{correct:<{width}}       3      3       3",
-            f"{wrong:<{width}}       1      3       1"])
+            f"{wrong:<{width}}       1      3       0"])
 
     def test_json_kind_and_what_failed(self):
         # At a terminal both streams are the one screen: the session passes.
@@ -172,12 +178,14 @@ class Formats(unittest.TestCase):
                                        name, "greeting", learner("prompt_newline"))
                 self.assertEqual(status, 1)
                 self.assertNotIn("Berta", out)
+                self.assertNotIn("A grader's own case", out)
                 if name != "csv":
-                    # The visible case shows its bytes, the hidden one what failed and how.
+                    # The visible case shows its bytes and hint, the hidden one what failed.
                     self.assertIn("Anna", out)
                     self.assertIn("standard output differs from the hidden case", out)
-                    self.assertIn("a line end after … where the text must go on on the same "
-                                  "line", out)
+                    # JSON gives the visible check's hint twice: in its failure and as its own.
+                    self.assertEqual(out.count("a line end after"), 2 if name == "json" else 1,
+                                     out)
         status, out, _ = check("--cases", EXERCISE, "--hidden-cases", hidden.name, "--format",
                                "gradescope", "greeting", learner("correct"))
         visibility = {test["name"]: test["visibility"] for test in json.loads(out)["tests"]}
@@ -205,10 +213,12 @@ class Formats(unittest.TestCase):
     def test_csv(self):
         status, out, _ = run_format("csv", learner("correct"), learner("crash"))
         self.assertEqual(status, 1)
+        # The crash passes its refusal alone, which scores nothing beside no accepted case.
         self.assertEqual(list(csv.reader(io.StringIO(out))),
-                         [["executable", "passed", "total", "points", "max_points", "error"],
-                          [learner("correct"), "3", "3", "6", "6", ""],
-                          [learner("crash"), "1", "3", "1", "6", ""]])
+                         [["executable", "passed", "total", "points", "max_points", "error",
+                           "isolation"],
+                          [learner("correct"), "3", "3", "6", "6", "", ISOLATION],
+                          [learner("crash"), "1", "3", "0", "6", "", ISOLATION]])
 
     def test_list_of_the_cases_and_sessions(self):
         cases = self.exercise_copy()
@@ -236,7 +246,7 @@ class Formats(unittest.TestCase):
                 status, out, _ = check("--cases", EXERCISE, "--points", points, "--format",
                                        "csv", "greeting", learner("correct"))
                 self.assertEqual(out.splitlines()[1].split(",")[1:],
-                                 ["3", "3", total, total, ""])
+                                 ["3", "3", total, total, "", ISOLATION])
 
     def test_a_hidden_session_shows_no_screen(self):
         session = casefile.read_session(os.path.join(EXERCISE, "terminal.session"))

@@ -90,7 +90,7 @@ class ClassRun(Folder):
                 with open(report) as f:
                     rows = list(csv.reader(f))
                 self.assertEqual(rows[0], ["executable", "passed", "total", "points",
-                                           "max_points", "error"])
+                                           "max_points", "error", "isolation"])
                 self.assertEqual([row[0] for row in rows[1:]], programs)
                 passed = {row[0]: row[1] for row in rows[1:]}
                 # Its parent is the init of its PID namespace, which ignores the signal, or
