@@ -316,8 +316,8 @@ def drive_session(proc, screen, steps, result):
             return
         result.steps += 1
         if typed is not None:
-            os.write(screen.fd, typed + b"\n")
-            expected += typed
+            os.write(screen.fd, casefile.keystrokes(typed))
+            expected += casefile.echoed(typed)
     while screen.read_some(deadline):
         pass
 
@@ -329,8 +329,8 @@ def type_unprompted(screen, expected, typed, deadline, result):
     result.stopped = "stalled"
     result.stall_screen = screen.text()
     missing = expected[len(result.stall_screen):]
-    echo = typed + b"\n"
-    os.write(screen.fd, echo)
+    os.write(screen.fd, casefile.keystrokes(typed))
+    echo = casefile.echoed(typed) + (b"" if typed == casefile.END_OF_INPUT else b"\n")
     later = min(deadline, time.monotonic() + PROMPT_WAIT * AFTER_TYPING_SHARE)
 
     def shown():
