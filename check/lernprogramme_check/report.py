@@ -197,8 +197,10 @@ def isolation_kind(isolation):
 
 
 def csv_report(submissions, isolation, out):
-    """Writes the table of a class as CSV, with how its runs were isolated on every row."""
-    writer = csv.writer(out, lineterminator="\n")
+    """Writes the table of a class as CSV, with how its runs were isolated on every row. Its
+    lines end in CRLF, as RFC 4180 has them: a cell that holds a line end or a carriage return
+    is quoted whole."""
+    writer = csv.writer(out, lineterminator="\r\n")
     writer.writerow(["executable", "passed", "total", "points", "max_points", "error",
                      "isolation"])
     kind = isolation_kind(isolation)

@@ -220,6 +220,91 @@ class Formats(unittest.TestCase):
                           [learner("correct"), "3", "3", "6", "6", "", ISOLATION],
                           [learner("crash"), "1", "3", "0", "6", "", ISOLATION]])
 
+    def class_folder(self, names):
+        """A folder of copies of the correct learner under `names`, readable by others; its
+        path."""
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        os.chmod(folder.name, 0o755)
+        for name in names:
+            shutil.copy(learner("correct"), os.path.join(folder.name, name))
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(folder.name)
+        return folder.name
+
+    def test_no_cell_of_the_csv_is_taken_for_a_formula(self):
+        names = ["=1+1", "@SUM(1)", "+1", "-1", "plain", "\tx", "\rx"]
+        self.class_folder(names)
+        status, out, _ = check("--cases", EXERCISE, "--case", "greeting", "--format", "csv",
+                               "greeting", "--", *names)
+        self.assertEqual(status, 0, out)
+        rows = list(csv.reader(io.StringIO(out, newline="")))[1:]
+        self.assertEqual([row[0] for row in rows],
+                         ["'=1+1", "'@SUM(1)", "'+1", "'-1", "plain", "'\tx", "'\rx"])
+        self.assertEqual({row[1] for row in rows}, {"1"})
+
+    def test_a_path_with_control_bytes_breaks_no_report(self):
+        names = ["a\x01b", "new\nline", "bell\x07"]
+        self.class_folder(names)
+        shown = ["a\\x01b", "new\\nline", "bell\\x07"]
+        status, out, _ = check("--cases", EXERCISE, "--case", "greeting", "--format", "junit",
+                               "greeting", *names)
+        self.assertEqual(status, 0, out)
+        # A line end is no character XML forbids: it stays, escaped by the writer.
+        self.assertEqual([suite.get("name") for suite in ET.fromstring(out)],
+                         ["a\\x01b", "new\nline", "bell\\x07"])
+        status, out, _ = check("--cases", EXERCISE, "--case", "greeting", "greeting", *names)
+        table = out.split("\n\n")[-1].splitlines()
+        self.assertEqual([row.split()[0] for row in table], ["executable"] + shown)
+        self.assertEqual([line[3:] for line in out.splitlines() if line.startswith("== ")],
+                         shown)
+
+    def test_output_keeps_the_mode_and_owner_of_the_file_it_replaces(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        report_file = os.path.join(folder.name, "grades.csv")
+        argv = ["--cases", EXERCISE, "--case", "greeting", "--format", "csv", "--output",
+                report_file, "greeting", learner("correct")]
+        mask = os.umask(0o022)
+        self.addCleanup(os.umask, mask)
+        check(*argv)
+        self.assertEqual(os.stat(report_file).st_mode & 0o777, 0o644)
+        owner = (12345, 12345) if os.geteuid() == 0 else (os.getuid(), os.getgid())
+        for mode in (0o640, 0o664):
+            with self.subTest(mode=oct(mode)):
+                os.chmod(report_file, mode)
+                os.chown(report_file, *owner)
+                status, _, _ = check(*argv)
+                self.assertEqual(status, 0)
+                after = os.stat(report_file)
+                self.assertEqual((after.st_mode & 0o777, after.st_uid, after.st_gid),
+                                 (mode, *owner))
+                with open(report_file) as f:
+                    self.assertEqual(f.readline().split(",")[0], "executable")
+
+    def test_a_hidden_case_shows_no_description_status_or_hint(self):
+        hidden = tempfile.TemporaryDirectory()
+        self.addCleanup(hidden.cleanup)
+        with open(os.path.join(hidden.name, "leap2100.case"), "w") as f:
+            f.write("# leap2100: 29.02.2100 is no leap day: a secret description.\n"
+                    "status: 3\n--- stdin\nAnna\n--- stdout\n"
+                    "Wie heißt du? Grüß dich, Anna!\n")
+        for name in report.FORMATS:
+            with self.subTest(format=name):
+                status, out, _ = check("--cases", EXERCISE, "--hidden-cases", hidden.name,
+                                       "--case", "leap2100", "--format", name, "greeting",
+                                       learner("correct"))
+                self.assertEqual(status, 1)
+                for secret in ("29.02.2100", "secret description", "expected 3", "return 3",
+                               "hint:"):
+                    self.assertNotIn(secret, out)
+                if name == "json":
+                    [shown] = json.loads(out)["executables"][0]["checks"]
+                    self.assertEqual((shown["hint"], shown["failures"][0]["hints"]), (None, []))
+                if name != "csv":
+                    self.assertIn("leap2100", out)
+                    self.assertIn("the exit status differs from the hidden case", out)
+
     def test_list_of_the_cases_and_sessions(self):
         cases = self.exercise_copy()
         with open(os.path.join(cases.name, "weighted.case"), "w") as f:

@@ -8,8 +8,12 @@ import tempfile
 import unittest
 from unittest import mock
 
+import collections
+import json
+
 from support import HERE, SOURCE, built, check
-from lernprogramme_check.case_folders import known_programs
+from lernprogramme_check import casefile
+from lernprogramme_check.case_folders import known_programs, load_items
 from lernprogramme_check.command_line import make_parser
 
 CASES = os.path.join(SOURCE, "{program}", "tests")
@@ -41,6 +45,30 @@ class OtherImplementation(unittest.TestCase):
         self.assertNotIn("expected:", out)
         self.assertNotIn("hint", out)
 
+
+    def test_a_program_that_does_nothing_scores_at_most_a_tenth_on_every_program(self):
+        # Its best prompt is the one most of the program's refusals write before their error.
+        for program in known_programs(CASES):
+            items = load_items(CASES.replace("{program}", program))
+            refusals = [item.sections["stdout"] for item in items
+                        if isinstance(item, casefile.Case) and item.choice == "refusal"]
+            prompt = collections.Counter(refusals).most_common(1)[0][0].decode()
+            status, out, _ = check("--format", "json", program, built(program),
+                                   cases_root=CASES)
+            [right] = json.loads(out)["executables"]
+            self.assertEqual((status, right["points"]), (0, right["max_points"]))
+            for mode in ("prompt", "stderr"):
+                with self.subTest(program=program, mode=mode):
+                    wrapper = ["--wrapper", sys.executable, "--wrapper",
+                               os.path.join(HERE, "does_nothing.py"), "--wrapper", mode,
+                               "--wrapper", prompt]
+                    status, out, _ = check(*wrapper, "--format", "json", program,
+                                           built(program), cases_root=CASES)
+                    [nothing] = json.loads(out)["executables"]
+                    self.assertEqual(status, 1)
+                    # One max_points for every row, and a tenth of it at most.
+                    self.assertEqual(nothing["max_points"], right["max_points"])
+                    self.assertLessEqual(nothing["points"], right["max_points"] / 10)
 
 
 class ProgramList(unittest.TestCase):
