@@ -12,6 +12,7 @@ import argparse
 import contextlib
 import io
 import os
+import shutil
 import sys
 import tempfile
 
@@ -395,6 +396,11 @@ def run_command(args, out, err):
         raise UsageError("--run needs a command after --: --run -- g++ -o prog main.cpp")
     if args.folder and not os.path.isdir(args.folder):
         raise UsageError(f"--folder {args.folder}: no such folder")
+    found = (command[0] if os.sep in command[0] else
+             shutil.which(command[0], path=sandboxes.RUN_PATH))
+    if not found or not os.access(found, os.X_OK) or os.path.isdir(found):
+        raise UsageError(f"{command[0]}: cannot be started: no such executable (a run's PATH "
+                         f"is {sandboxes.RUN_PATH})")
     args.isolation = make_sandbox(args, share=False)
     warn_unisolated(args, err)
     folder = os.path.abspath(args.folder) if args.folder else None

@@ -264,17 +264,17 @@ class Sandbox:
                                 files=0 if self.isolated else self.files)
             yield prepared
         finally:
-            if uid is not None:
-                if prepared is None or not prepared.emptied:
-                    users.kill_all(uid)
-                remove_left_files(uid)
-                self.users.release(uid)
+            if uid is not None and (prepared is None or not prepared.emptied):
+                users.kill_all(uid)
             if given and owner is not None:
                 own_folder(folder, None, given)
             if groups:
                 self.cgroups.release(groups, prepared is not None and prepared.emptied)
             if not given:
                 remove_folder(folder)
+            if uid is not None:
+                remove_left_files(uid)
+                self.users.release(uid)
 
     @contextlib.contextmanager
     def prepare_served(self, shared, command, cpu_seconds, terminal):
