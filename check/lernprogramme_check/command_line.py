@@ -303,10 +303,10 @@ def run_and_report(args, items, out, err):
             if not submission.error:
                 prefix = f"{shown(submission.path)}: " if len(submissions) > 1 else ""
                 text_hints(submission, out)
+                print(f"{prefix}{summary_line(submission)}", file=out)
                 unscored = unscored_line(submission)
                 if unscored:
                     print(f"{prefix}{unscored}", file=out)
-                print(f"{prefix}{summary_line(submission)}", file=out)
         print(sandbox_line(args.isolation), file=out)
         if len(submissions) > 1:
             print(file=out)

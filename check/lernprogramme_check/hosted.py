@@ -128,10 +128,10 @@ def text_report(submission, left_out):
     for check in submission.checks:
         text_check(check, colours, out, seen)
     text_hints(submission, out)
+    print(summary_line(submission), file=out)
     unscored = unscored_line(submission)
     if unscored:
         print(unscored, file=out)
-    print(summary_line(submission), file=out)
     print(sandbox_line(HOST), file=out)
     for item in left_out:
         print(f"not run: {item['name']}: {item['description']} (a terminal session; "

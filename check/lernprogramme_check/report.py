@@ -131,12 +131,12 @@ def text_hints(submission, out):
 
 def summary_line(submission):
     """The line that sums up an executable's checks, with its points where they are not one
-    per passed check."""
+    per check (unscored_line follows it where a check passed but scores nothing)."""
     counted = submission.counted()
     total = len(counted)
     extra = len(submission.checks) - total
     line = f"{submission.passed()} of {total} checks pass"
-    if submission.max_points() != total or submission.points() != submission.passed():
+    if submission.max_points() != total:
         line += f", {submission.points()} of {submission.max_points()} points"
     if extra:
         line += f" ({extra} more not counted)"
@@ -150,9 +150,10 @@ def unscored_line(submission):
     if not names:
         return None
     verb = "passes" if len(names) == 1 else "pass"
-    return (f"{', '.join(names)} {verb} but score{'s' if len(names) == 1 else ''} nothing: a "
-            "refusal scores only once a case that accepts its input passes too, a memcheck "
-            "once its own case passes")
+    return (f"{submission.points()} of {submission.max_points()} points: {', '.join(names)} "
+            f"{verb} but score{'s' if len(names) == 1 else ''} nothing, as a refusal scores "
+            "only once a case that accepts its input passes too, a memcheck once its own case "
+            "passes")
 
 
 def shown(path):
@@ -308,7 +309,7 @@ def gradescope_report(submission, isolation, out):
     summary = submission.error or summary_line(submission)
     unscored = unscored_line(submission)
     if unscored:
-        summary = f"{unscored}\n{summary}"
+        summary = f"{summary}\n{unscored}"
     data = {"score": submission.points(), "max_score": max_points(submission),
             "output": f"{summary}\n{sandbox_line(isolation)}", "tests": tests}
     json.dump(data, out, indent=2, ensure_ascii=False)

@@ -18,6 +18,12 @@ def learner(name):
     return os.path.join(os.environ.get("LEARNERS", "learners"), name)
 
 
+def teacher(name):
+    """A file of the teacher's own exercise in the build (TEACHER names its folder): the
+    model solution "mittelwert", its source "mittelwert.cpp", its "cases"."""
+    return os.path.join(os.environ.get("TEACHER", "teacher"), name)
+
+
 def check(*argv, cases_root=None):
     """Runs the command with `argv`; returns (exit status, standard output, standard error)."""
     out, err = io.StringIO(), io.StringIO()

@@ -77,9 +77,10 @@ class Formats(unittest.TestCase):
             "       hint: the same as for greeting",
             f"{correct}: 3 of 3 checks pass",
             "hint for greeting, terminal: main must return 0 when the run succeeds",
-            f"{wrong}: no_name passes but scores nothing: a refusal scores only once a case "
-            "that accepts its input passes too, a memcheck once its own case passes",
-            f"{wrong}: 1 of 3 checks pass, 0 of 3 points", "",
+            f"{wrong}: 1 of 3 checks pass",
+            f"{wrong}: 0 of 3 points: no_name passes but scores nothing, as a refusal scores "
+            "only once a case that accepts its input passes too, a memcheck once its own case "
+            "passes", "",
             f"{'executable':<{width}}  passed  total  points",
             f"{correct:<{width}}       3      3       3",
             f"{wrong:<{width}}       1      3       0"])

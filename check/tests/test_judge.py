@@ -3,7 +3,7 @@ a report quotes of a long line, and the hint each finding gets, with no wrong on
 
 import unittest
 
-from lernprogramme_check.casefile import Case, Session
+from lernprogramme_check.casefile import END_OF_INPUT, Case, Session
 from lernprogramme_check.judge.model import Submission, verdict
 from lernprogramme_check.results import RunResult, TerminalResult
 
@@ -187,6 +187,9 @@ LINE_PROMPT = Session("menu.session", "menu", "A menu.",
 ENTRY_SESSION = Session("entry.session", "entry", "An entry.",
                         [(b"Ihre Wahl: ", b"1"), (b"\nName: ", b"Anna"),
                          (b"\nDatum: ", b"1.1.2000"), (b"\nfertig\n", None)])
+# Numbers typed, then the end of input.
+SUM_SESSION = Session("sum.session", "sum", "A sum.",
+                      [(b"Zahlen:\n", b"1 2"), (b"\n", END_OF_INPUT), (b"Summe: 3\n", None)])
 # A listing, then a prompt: rostersort at a terminal.
 ROSTER_SESSION = Session("roster.session", "roster", "The roster.",
                          [(b"12635: Ronja\n\nMatrikelnr: ", b"54879"),
@@ -313,6 +316,10 @@ class Hints(unittest.TestCase):
                       stdout=b"12635: Ronja\n\n54879\n"),
              "the prompt never showed while the program waited for input: is its output "
              "flushed", ["all its input"]),
+            ("the end of input not waited for", SUM_SESSION,
+             terminal(stopped="differs", steps=1, stdout=SUM_SESSION.screen()),
+             "it reads only what was typed before and stops: read on to the end of input",
+             [ECHO, FLUSH, "next prompt"]),
             ("line end after the read", LINE_PROMPT,
              terminal(stopped="stalled", steps=0, stall_screen=b"(7): Beenden",
                       stdout=b"(7): Beenden3\n\nInhalt\n"),

@@ -11,7 +11,7 @@ from unittest import mock
 import collections
 import json
 
-from support import HERE, SOURCE, built, check
+from support import HERE, SOURCE, built, check, teacher
 from lernprogramme_check import casefile
 from lernprogramme_check.case_folders import known_programs, load_items
 from lernprogramme_check.command_line import make_parser
@@ -69,6 +69,37 @@ class OtherImplementation(unittest.TestCase):
                     # One max_points for every row, and a tenth of it at most.
                     self.assertEqual(nothing["max_points"], right["max_points"])
                     self.assertLessEqual(nothing["points"], right["max_points"] / 10)
+
+
+class TeachersExercise(unittest.TestCase):
+    """The worked example of a teacher's own exercise: seven checks of a sum and a mean,
+    escaped input without its line end, two refusals and a session that types the end of
+    input."""
+
+    def test_the_model_solution_passes_strictly_and_not(self):
+        for options in ((), ("--strict",)):
+            with self.subTest(options=options):
+                status, out, err = check(*options, "--cases", teacher("cases"), "mittelwert",
+                                         teacher("mittelwert"))
+                self.assertEqual((status, err), (0, ""), out)
+                self.assertIn("\n7 of 7 checks pass\n", out)
+                self.assertIn("PASS end_of_input: ", out)
+
+    def test_a_program_that_reads_one_line_alone_fails(self):
+        # At a pipe the cases of more lines or none tell it; at a terminal it may end before
+        # or after the end of input is typed, as the machine's load has it: not asserted.
+        with tempfile.TemporaryDirectory() as folder:
+            os.chmod(folder, 0o755)
+            one_line = os.path.join(folder, "one_line")
+            with open(one_line, "w") as f:
+                f.write("#!/bin/sh\necho 'Zahlen eingeben (Ende mit Strg+D):'\nread -r a b\n"
+                        "echo \"Summe: $((a + b))\"\necho 'Mittelwert: 1.50'\n")
+            os.chmod(one_line, 0o755)
+            status, out, _ = check("--cases", teacher("cases"), "mittelwert", one_line)
+        self.assertEqual(status, 1)
+        failed = {line.split()[1].rstrip(":") for line in out.splitlines()
+                  if line.startswith("FAIL")}
+        self.assertEqual(failed - {"end_of_input"}, {"blanks", "lines", "no_numbers", "three"})
 
 
 class ProgramList(unittest.TestCase):

@@ -72,6 +72,8 @@ def screen_failure(result, session):
     """The Failure of a screen that left the session's; shown against the whole session."""
     now = result.stdout
     whole = session.screen()
+    if now == whole:
+        return unwaited_input(session, result)
     # A run stopped before the end has a screen that is not the session's start, or only a
     # part of it: never the whole screen.
     number, w, g = first_difference(whole, now)
@@ -86,6 +88,19 @@ def screen_failure(result, session):
                  "<std::streamsize>::max(), '\\n') before std::getline"]
     return line_failure("terminal", f"the screen differs at line {number} (typed input is "
                         "echoed)", number, w, g, hints)
+
+
+def unwaited_input(session, result):
+    """The Failure of a run whose screen became the session's whole screen before the input
+    of step `result.steps` was typed: the program went on without it."""
+    typed = session.steps[result.steps][1] if result.steps < len(session.steps) else None
+    what = ("the end of input (Ctrl-D)" if typed == END_OF_INPUT else
+            f'"{excerpt(typed)}"' if typed is not None else "the input")
+    hint = ("it reads only what was typed before and stops: read on to the end of input "
+            "(while (std::cin >> value))" if typed == END_OF_INPUT else
+            "it writes what comes after this input without reading it first")
+    return Failure("terminal", f"the screen went on before {what} was typed: the program did "
+                   "not wait for it", hints=[hint])
 
 
 def skipped_input(session, result):
