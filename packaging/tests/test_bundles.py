@@ -28,6 +28,13 @@ PROGRAM = "Fakultaet"
 ORDINARY_UID = 60999
 
 
+# A container's view of the cgroups, read-only, in a mount namespace of the command's own: the
+# checker can make no cgroup there, so that nothing but its own means end a run's processes.
+CONTAINER = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+             "for m in $(awk '$3 ~ /^cgroup/ { print $2 }' /proc/mounts); do "
+             'mount -o remount,bind,ro "$m" || exit 1; done; exec "$@"', "sh"]
+
+
 def bubblewrap_starts():
     """True when bubblewrap can start a plain sandbox here."""
     found = shutil.which("bwrap")
@@ -163,10 +170,11 @@ class AutograderTest(Scratch):
         with open(os.path.join(self.source, "config.sh"), "a") as file:
             file.write(text)
 
-    def grade(self, submission, rename=None, path=None, user=None):
+    def grade(self, submission, rename=None, path=None, user=None, container=False):
         """Runs run_autograder on SUBMISSIONS/<submission> with files renamed (None: a
         submission of notes only), with `path` first on PATH, as the uid `user` (None: as
-        this process); returns results.json."""
+        this process), and with `container` as in a container that lets it make no cgroup;
+        returns results.json."""
         target = os.path.join(self.root, "submission")
         shutil.rmtree(target, ignore_errors=True)
         shutil.rmtree(os.path.join(self.root, "results"), ignore_errors=True)
@@ -191,6 +199,8 @@ class AutograderTest(Scratch):
                     os.lchown(name, user, user)
             command = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] \
                 + command
+        if container:
+            command = CONTAINER + command
         result = subprocess.run(command, env=env, cwd=self.root, capture_output=True,
                                 text=True, timeout=120)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -246,21 +256,22 @@ class AutograderTest(Scratch):
         return folder
 
     def hostile_rows(self):
-        """(how, the folder put first on PATH): with bubblewrap where it starts, and as root
-        without it, where each run is a uid of its own."""
-        rows = [("bubblewrap", None)] if bubblewrap_starts() else []
-        if os.geteuid() == 0:
-            rows.append(("a uid of its own", self.without_bwrap()))
+        """(how, the folder put first on PATH, as in a container): with bubblewrap where it
+        starts, and as root without it, where each run is a uid of its own, in a container
+        that lets the checker make no cgroup either."""
+        rows = [("bubblewrap", None, False)] if bubblewrap_starts() else []
+        if os.geteuid() == 0 and shutil.which("unshare"):
+            rows.append(("a uid of its own", self.without_bwrap(), True))
         if not rows:
             self.skipTest("neither bubblewrap nor root: the runs are not isolated here")
         return rows
 
     def test_a_daemon_of_the_submission_cannot_forge_the_results(self):
         self.configure(f"PROGRAM={PROGRAM}\nCXX={CXX}\n")
-        for how, path in self.hostile_rows():
+        for how, path, container in self.hostile_rows():
             with self.subTest(how=how):
                 before = daemons()
-                results = self.grade("forger", path=path)
+                results = self.grade("forger", path=path, container=container)
                 self.assertLess(results["score"], results["max_score"])
                 # The daemon, had it outlived the run, renames its file within 0.1 s.
                 time.sleep(1.0)
@@ -272,13 +283,13 @@ class AutograderTest(Scratch):
         self.configure(f"PROGRAM={PROGRAM}\nCXX={CXX}\nCOMPILE_MEMORY=512\n")
         with open("/etc/shadow") as file:
             secret = file.readline().strip()
-        for how, path in self.hostile_rows():
+        for how, path, container in self.hostile_rows():
             table = [("dev_zero", ["the compiler used more memory than it may, 512 MiB"]),
                      ("shadow", ["/etc/shadow", "Permission denied"])]
             for submission, words in table:
                 with self.subTest(how=how, submission=submission):
                     start = time.monotonic()
-                    results = self.grade(submission, path=path)
+                    results = self.grade(submission, path=path, container=container)
                     self.assertLess(time.monotonic() - start, 60)
                     [test] = results["tests"]
                     self.assertEqual((test["name"], test["status"]), ("compile", "failed"))
