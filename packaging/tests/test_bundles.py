@@ -284,6 +284,8 @@ class AutograderTest(Scratch):
         with open("/etc/shadow") as file:
             secret = file.readline().strip()
         for how, path, container in self.hostile_rows():
+            # g++ reads /dev/zero without end; clang++ takes a device for an empty file and
+            # compiles: then the program is graded as any other.
             table = [("dev_zero", ["the compiler used more memory than it may, 512 MiB"]),
                      ("shadow", ["/etc/shadow", "Permission denied"])]
             for submission, words in table:
@@ -291,11 +293,16 @@ class AutograderTest(Scratch):
                     start = time.monotonic()
                     results = self.grade(submission, path=path, container=container)
                     self.assertLess(time.monotonic() - start, 60)
-                    [test] = results["tests"]
+                    tests = results["tests"]
+                    output = "\n".join(test["output"] for test in tests)
+                    self.assertNotIn(secret, output)
+                    if submission == "dev_zero" and tests[0]["name"] != "compile":
+                        self.assertIn("clang", CXX)
+                        continue
+                    [test] = tests
                     self.assertEqual((test["name"], test["status"]), ("compile", "failed"))
                     for word in words:
                         self.assertIn(word, test["output"])
-                    self.assertNotIn(secret, test["output"])
                     self.assertLess(len(test["output"]), 70000)
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
