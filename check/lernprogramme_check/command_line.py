@@ -442,7 +442,8 @@ def run_bound(result, args):
         return RUN_BOUNDS["cut"], (f"wrote more than {result.output_limit // 1024} KiB to "
                                    f"{stream}; cut there and stopped")
     if result.full:
-        return RUN_BOUNDS["full"], f"wrote more files than a run may: {' and '.join(result.full)} full"
+        return RUN_BOUNDS["full"], (f"wrote more files than a run may: "
+                                    f"{' and '.join(result.full)} full")
     return None
 
 

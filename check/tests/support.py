@@ -81,3 +81,17 @@ def ordinary_user_problem():
         return (f"the checker's package ({CHECKER_PACKAGE}) cannot be read by others here: "
                 f"{done.stderr.strip().splitlines()[-1:] or done.returncode}")
     return None
+
+
+def readable_copies(test, *names):
+    """Copies of the hostile programs `names` in a folder every user may read, removed after
+    `test`: a root checker's runs, of uids of their own, may not reach a source tree in a
+    folder of root's alone. Their paths, in the order of `names`."""
+    import shutil
+    import tempfile
+    folder = tempfile.mkdtemp(prefix="hostile-")
+    test.addCleanup(shutil.rmtree, folder)
+    os.chmod(folder, 0o755)
+    for name in names:
+        shutil.copy(os.path.join(HOSTILE, name), folder)
+    return [os.path.join(folder, name) for name in names]

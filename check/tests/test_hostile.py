@@ -10,7 +10,8 @@ from unittest import mock
 
 import json
 
-from support import ESCAPES, EXERCISE, HOSTILE, PROBES, check, learner, refusing_bwrap
+from support import (ESCAPES, EXERCISE, HOSTILE, PROBES, check, learner, readable_copies,
+                     refusing_bwrap)
 from lernprogramme_check import runners, sandbox
 
 TIMEOUT = 2.0
@@ -121,11 +122,11 @@ class Hostile(unittest.TestCase):
         self.assertIn("PASS greeting", out)
 
 
-def probe_report(*options, programs=ESCAPES + ("tmpfs_filler",)):
+def probe_report(test, *options, programs=ESCAPES + ("tmpfs_filler",)):
     """The JSON report of the hostile class's escapes run on the case probes/held.case:
     {probe: (passed, the messages of its failures)}, and the report's sandbox."""
     status, out, err = check("--cases", PROBES, "--format", "json", *options, "held",
-                             *(os.path.join(HOSTILE, name) for name in programs))
+                             *readable_copies(test, *programs))
     data = json.loads(out)
     return {os.path.basename(row["executable"]): (
         row["passed"] == 1, [f["message"] for c in row["checks"] for f in c["failures"]])
@@ -140,7 +141,7 @@ class Escapes(unittest.TestCase):
     own. test_as_user runs them as an ordinary user."""
 
     def check_escapes(self, kind, options=(), left_out=()):
-        report, box, err = probe_report(*options)
+        report, box, err = probe_report(self, *options)
         self.assertEqual((box["kind"], err), (kind, ""))
         for name in ESCAPES:
             if name in left_out:
@@ -165,7 +166,7 @@ class Escapes(unittest.TestCase):
             self.check_escapes("user", left_out=("unshares",))
 
     def test_the_run_s_environment_is_its_own(self):
-        program = [os.path.join(HOSTILE, "environment")]
+        program = readable_copies(self, "environment")
         secrets = {"GRADER_TOKEN": "sesame", "OLDPWD": "/home/teacher/grades"}
         for isolate in (True, False):
             runs = sandbox.Sandbox(isolate=isolate)

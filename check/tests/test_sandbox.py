@@ -555,7 +555,8 @@ class OwnUid(Folder):
         left = [os.path.join(folder, mark) for folder in shared]
         status, out, _ = check("--cases", EXERCISE, "--case", "greeting", "--wrapper",
                                "/usr/bin/env", "--wrapper", f"LEFT={' '.join(left)}",
-                               "greeting", self.leaving(hostile("setsid_child")))
+                               "greeting",
+                               self.leaving(support.readable_copies(self, "setsid_child")[0]))
         self.assertEqual(status, 0, out)
         self.assertIn("sandbox: a uid of its own per run, no bubblewrap", out)
         time.sleep(0.2)

@@ -52,9 +52,9 @@ from .bwrap import absolute_command, find_bwrap, mount_argv, run_argv, system_ro
 from .cgroups import CgroupPool, cgroup_bases, join_argv, oom_kills, remove_stale_cgroups
 from .folders import folder_base, remove_entry, remove_folder
 from .prepared import Prepared
-from .shared import SERVER, SharedSandbox, SharedSandboxError, server_command
 from . import users
-from .users import RunUsers, as_root, drop_argv, folder_size, remove_left_files
+from .shared import SERVER, SharedSandbox, SharedSandboxError, server_command
+from .users import RunUsers, as_root, drop_argv, remove_left_files
 
 MIB = 1024 * 1024
 DEFAULT_MEMORY = 512 * MIB

@@ -4,8 +4,9 @@ that bubblewrap's namespaces and mounts are made once per executable, not once p
 Started by shared.SharedSandbox with a socket (SOCK_SEQPACKET) whose descriptor is its first
 argument and, as its second, a JSON object: the uid to drop to once /proc is uncovered (as
 root; null for an ordinary user), the folder the runs' folders are made in and the bytes a
-run's working folder may hold. Each request is one message: a JSON object (argv, working folder, environment,
-limits, the descriptor numbers the run gets) with the run's descriptors attached. Each run
+run's working folder may hold. Each request is one message: a JSON object (argv, working
+folder, environment, limits, the descriptor numbers the run gets) with the run's descriptors
+attached. Each run
 gets user, PID, IPC and mount namespaces of its own, nested in the sandbox's, and a /proc
 of its PID namespace, in which /proc/sys is read-only and no further user namespace can be
 made; it is nobody there and has no capability once the program is executed; its working
