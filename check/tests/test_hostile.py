@@ -167,7 +167,9 @@ class Escapes(unittest.TestCase):
 
     def test_the_run_s_environment_is_its_own(self):
         program = readable_copies(self, "environment")
-        secrets = {"GRADER_TOKEN": "sesame", "OLDPWD": "/home/teacher/grades"}
+        # The sanitizers' options pass, as the one thing of the checker's a run gets.
+        secrets = {"GRADER_TOKEN": "sesame", "OLDPWD": "/home/teacher/grades",
+                   "UBSAN_OPTIONS": "halt_on_error=1"}
         for isolate in (True, False):
             runs = sandbox.Sandbox(isolate=isolate)
             self.addCleanup(runs.close)
@@ -177,7 +179,9 @@ class Escapes(unittest.TestCase):
             for kind, run, more in table:
                 with self.subTest(kind=runs.kind, at=kind), mock.patch.dict(os.environ, secrets):
                     lines = run().stdout.decode().splitlines()
-                    names = sorted(["HOME", "LANG", "PATH", "PWD", "TMPDIR"] + more)
+                    passed = [name for name in sandbox.SANITIZER_OPTIONS if name in os.environ]
+                    names = sorted(["HOME", "LANG", "PATH", "PWD", "TMPDIR"] + more + passed)
+                    self.assertIn("UBSAN_OPTIONS", names)
                     self.assertEqual(lines[:len(names) + 1],
                                      names + ["HOME is the working folder"])
                     tmp = lines[-1].partition("=")[2]
