@@ -20,7 +20,8 @@ prose, a code span starting with one of COMMANDS, carries none: it is not run, b
 of the tree it names must exist and every preset be one of the kind its command takes.
 
 Options, in shell quoting: status=N[,N...] the exit statuses allowed (default 0);
-fixture=learner the folder a learner checks a program in (see FIXTURES); command=CMD for a
+fixture=learner the folder a learner checks a program in, fixture=teacher the one a teacher
+writes an exercise's cases in (see FIXTURES); command=CMD for a
 terminal session shown without its "$ command" line; typed='a|b|...' the lines typed at the
 terminal, which it echoes; and name=value for a placeholder <name> in the commands.
 
@@ -66,6 +67,12 @@ FIXTURES = {
         "datecalc": "guides/learner/datecalc",
         "submissions/anna/datecalc": "bin/datecalc",
         "submissions/ben/datecalc": "guides/learner/datecalc",
+    },
+    # A teacher's own exercise, the checker docs' worked example: its model solution's
+    # source and its cases.
+    "teacher": {
+        "mittelwert.cpp": "check/tests/teacher/mittelwert.cpp",
+        "cases": "check/tests/teacher/cases",
     },
 }
 

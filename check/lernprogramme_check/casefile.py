@@ -16,10 +16,16 @@ standard error, and the exit status. Layout of a case file:
     --- stderr
     text the program must write to standard error
 
+A case file is UTF-8 (its comments, headers and sections alike; a byte that is not is
+written \\xNN in an escaped section). The description is its comment lines before the first
+section, joined by blanks; a "#" line inside a section is part of the section.
+
 Each section holds the lines up to the next line that starts with "--- " or the end of the
 file, every line with its newline. A missing section is empty. After the section's name:
   noeol    the section's last newline is not part of it (a prompt, a cut-off input);
   escaped  backslash escapes are decoded: \\n \\t \\r \\0 \\\\ and \\xNN for any byte.
+           The lines keep their own newlines: an escaped "a\\n" line is "a", a line end, and
+           the line's own line end, unless noeol drops the last one.
 Both may be given, in any order.
 
 The header "stdout" names where standard output goes instead of a pipe: /dev/full (a full
@@ -36,7 +42,9 @@ the behaviour open. A strict check (our own build) still compares every byte; a 
 anyone else's program asks only what the exercise asks:
   refusal  the program refuses: standard output starts with what the case states (the prompt
            written before the input was read), standard error holds at least one line that is
-           not blank, whatever it says, and the exit status is not 0 (and no signal);
+           not blank, whatever it says, and the exit status is not 0 (and no signal): a
+           "status" header's own number is held to under --strict alone, as every byte is,
+           so that a refusal that ends with 2 where the case states 1 still passes;
   open     nothing: the case is run and reported, but not counted.
 
 A section may name a block instead of repeating it: {{menu}} stands for the bytes of the block
@@ -56,9 +64,12 @@ escaped decodes the text around the names but never a block's bytes. A name with
 file beside the case makes the case unreadable, so a misspelt name cannot pass.
 
 A terminal session (<name>.session) is the screen as the user sees it at a terminal, echo
-included, one screen line per line; lines starting with "#" are comments. What the user types
-stands in double brackets, "Ihre Wahl: [[3]]": the runner waits until everything before it is
-on the screen, then types it and a newline. Blocks ({{menu}}) expand as in a case.
+included, one screen line per line; lines starting with "#" are comments, all of them its
+description. What the user types stands in double brackets, "Ihre Wahl: [[3]]": the runner
+waits until everything before it is on the screen, then types it and a newline. [[^D]] types
+the end of input (Ctrl-D on an empty line), which the terminal does not show: what the program
+writes next stands right after it, "Zahl: [[^D]]Summe: 5". Blocks ({{menu}}) expand as in a
+case.
 """
 
 import os
@@ -83,8 +94,23 @@ SESSION_SUFFIX = ".session"
 
 # A block's name in a section: {{menu}}.
 BLOCK_NAME = re.compile(rb"\{\{([a-z_]+)\}\}")
-# What the user types in a terminal session: [[3]].
+# What the user types in a terminal session: [[3]]; [[^D]] is the end of input.
 TYPED = re.compile(rb"\[\[(.*?)\]\]")
+TYPED_END = b"^D"
+# The byte that ends the input at a terminal: typed on an empty line, a read gets nothing.
+END_OF_INPUT = b"\x04"
+
+
+def keystrokes(typed):
+    """What the terminal is sent for a step's typed input: the text and a newline, or the end
+    of input alone."""
+    return END_OF_INPUT if typed == END_OF_INPUT else typed + b"\n"
+
+
+def echoed(typed):
+    """What the screen shows of a step's typed input (its newline's echo starts the next
+    step's screen): nothing for the end of input or for a step that types nothing."""
+    return b"" if typed is None or typed == END_OF_INPUT else typed
 
 
 class CaseError(Exception):
@@ -180,9 +206,19 @@ def section_line(path, number, line, names, seen):
     return words[0], flags
 
 
+def utf8(data, where):
+    """`data` decoded as UTF-8; CaseError naming `where` for a byte that is not."""
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        raise CaseError(f"{where}: not UTF-8 (byte {visible(data[error.start:error.start + 1])}"
+                        "): a case file is UTF-8; write such a byte as \\xNN in an escaped "
+                        "section") from None
+
+
 def header_line(path, number, line, allowed):
     """The (key, value) of a header line, or CaseError saying what is wrong with it."""
-    key, sep, value = line.decode("utf-8", errors="replace").partition(":")
+    key, sep, value = utf8(line, f"{path}:{number}").partition(":")
     if not sep or key.strip() not in allowed:
         valid = ", ".join(allowed) if allowed else "none"
         raise CaseError(f'{path}:{number}: not a header line: "{visible(line.rstrip())}"; '
@@ -210,13 +246,14 @@ def read_layout(path, names, headers_allowed):
     sections = {}
     current = None
     for number, line in enumerate(lines, 1):
+        utf8(line, f"{path}:{number}")
         if line.startswith(b"--- ") or line.rstrip() == b"---":
             current, flags = section_line(path, number, line, names, sections)
             sections[current] = {"flags": flags, "lines": [], "line": number}
         elif current is not None:
             sections[current]["lines"].append(line)
         elif line.startswith(b"#"):
-            comments.append(line[1:].decode("utf-8", errors="replace").strip())
+            comments.append(line[1:].decode("utf-8").strip())
         elif line.strip():
             key, value = header_line(path, number, line, headers_allowed)
             headers[key] = value
@@ -289,22 +326,24 @@ class Session:
 
     def screen(self):
         """The whole screen the session ends with, typed input echoed."""
-        return b"".join(wait + (typed or b"") for wait, typed in self.steps)
+        return b"".join(wait + echoed(typed) for wait, typed in self.steps)
 
 
 def read_session(path):
-    """Reads a terminal session file; its blocks expanded, its typed input split out."""
+    """Reads a terminal session file; its blocks expanded, its typed input split out, the end
+    of input ([[^D]]) as END_OF_INPUT."""
     with open(path, "rb") as f:
         lines = f.read().splitlines(keepends=True)
-    comments = [line[1:].decode("utf-8", errors="replace").strip()
-                for line in lines if line.startswith(b"#")]
+    for number, line in enumerate(lines, 1):
+        utf8(line, f"{path}:{number}")
+    comments = [line[1:].decode("utf-8").strip() for line in lines if line.startswith(b"#")]
     text = b"".join(line for line in lines if not line.startswith(b"#"))
     directory = os.path.dirname(os.path.abspath(path))
     steps = []
     position = 0
     for match in TYPED.finditer(text):
-        steps.append((expand(set(), text[position:match.start()], directory, path),
-                      match.group(1)))
+        typed = END_OF_INPUT if match.group(1) == TYPED_END else match.group(1)
+        steps.append((expand(set(), text[position:match.start()], directory, path), typed))
         position = match.end()
     steps.append((expand(set(), text[position:], directory, path), None))
     return Session(path, case_name(path), " ".join(comments).strip(), steps)

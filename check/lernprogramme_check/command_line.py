@@ -12,6 +12,7 @@ import argparse
 import contextlib
 import io
 import os
+import shutil
 import sys
 import tempfile
 
@@ -19,9 +20,10 @@ from . import casefile, runners
 from . import sandbox as sandboxes
 from .case_folders import UsageError, case_folder, known_programs, load_items
 from .class_run import check_all
-from .report import (FORMATS, PROGRAM, Colours, report, sandbox_line, summary_line, text_check,
-                     text_hints, text_table)
+from .report import (FORMATS, PROGRAM, Colours, report, sandbox_line, shown, summary_line,
+                     text_check, text_hints, text_table, unscored_line)
 from .results import DEFAULT_TIMEOUT
+from .sandbox.bwrap import within
 
 EXIT_PASS, EXIT_FAIL, EXIT_USAGE = 0, 1, 2
 # The cases where the package stands in its source tree: <root>/<program>/tests.
@@ -114,6 +116,16 @@ def make_parser(programs=()):
                              "bound)")
     parser.add_argument("--output", metavar="FILE",
                         help="write the report to FILE, whole, once every run has ended")
+    parser.add_argument("--require-isolation", action="store_true",
+                        help="refuse to run anything where the runs cannot be isolated "
+                             "(an ordinary user without bubblewrap)")
+    parser.add_argument("--run", action="store_true",
+                        help="run the one command that follows -- (not a program's cases) in "
+                             "the sandbox and bounds of a run, with --timeout and --memory; "
+                             "its output passes through; see lernprogramme-check(1)")
+    parser.add_argument("--folder", metavar="DIR",
+                        help="with --run: the command's working folder, which it may write "
+                             "(default an empty one of its own)")
     return parser
 
 
@@ -230,10 +242,12 @@ def run_checks(args, items, out, err):
 
 def write_atomically(path, text):
     """Writes `text` to a new file beside `path`, then renames it to `path`: a reader sees the
-    old file or the whole new one, never a part."""
+    old file or the whole new one, never a part. The file keeps the mode and owner of the one
+    it replaces; a new one gets the mode a file made by open() would."""
     folder = os.path.dirname(os.path.abspath(path))
     handle, temporary = tempfile.mkstemp(dir=folder, prefix=f".{os.path.basename(path)}.")
     try:
+        keep_mode_and_owner(handle, path)
         with os.fdopen(handle, "w", encoding="utf-8") as f:
             f.write(text)
             f.flush()
@@ -243,6 +257,22 @@ def write_atomically(path, text):
         with contextlib.suppress(OSError):
             os.remove(temporary)
         raise
+
+
+def keep_mode_and_owner(handle, path):
+    """Gives the open file `handle` the mode and owner of the file at `path`, where there is
+    one (its owner only where this user may), else the mode of a new file under the umask."""
+    try:
+        old = os.stat(path)
+    except FileNotFoundError:
+        mask = os.umask(0)
+        os.umask(mask)
+        os.fchmod(handle, 0o666 & ~mask)
+        return
+    os.fchmod(handle, old.st_mode & 0o7777)
+    if (old.st_uid, old.st_gid) != (os.geteuid(), os.getegid()):
+        with contextlib.suppress(PermissionError):
+            os.fchown(handle, old.st_uid, old.st_gid)
 
 
 def run_and_report(args, items, out, err):
@@ -257,23 +287,26 @@ def run_and_report(args, items, out, err):
         if not text:
             return
         if last[0] is not submission and len(args.executables) > 1:
-            print(f"== {submission.path}", file=out)
+            print(f"== {shown(submission.path)}", file=out)
         last[0] = submission
         text_check(check, colours, out, seen.setdefault(id(submission), {}))
 
     submissions = check_all(args.executables, items, args, on_check)
     failed = [submission for submission in submissions if submission.error]
     for submission in failed:
-        print(f"{PROGRAM}: {submission.error}", file=err)
+        print(f"{PROGRAM}: {shown(submission.error)}", file=err)
     if len(failed) > 1:
         print(f"{PROGRAM}: {len(failed)} of {len(submissions)} executables could not be "
-              f"checked: {', '.join(s.path for s in failed)}", file=err)
+              f"checked: {', '.join(shown(s.path) for s in failed)}", file=err)
     if text:
         for submission in submissions:
             if not submission.error:
-                prefix = f"{submission.path}: " if len(submissions) > 1 else ""
+                prefix = f"{shown(submission.path)}: " if len(submissions) > 1 else ""
                 text_hints(submission, out)
                 print(f"{prefix}{summary_line(submission)}", file=out)
+                unscored = unscored_line(submission)
+                if unscored:
+                    print(f"{prefix}{unscored}", file=out)
         print(sandbox_line(args.isolation), file=out)
         if len(submissions) > 1:
             print(file=out)
@@ -311,20 +344,107 @@ def check_arguments(args, items):
     args.isolation = make_sandbox(args)
 
 
-def make_sandbox(args):
+def make_sandbox(args, share=True):
     """The sandbox of every run: bubblewrap unless --no-sandbox or it cannot be had; the case
     folders, the report's folder and this working folder hidden from the runs."""
-    hidden = list(args.case_folders)
+    hidden = list(getattr(args, "case_folders", []))
     with contextlib.suppress(OSError):  # a working folder removed meanwhile hides nothing
         hidden.append(os.getcwd())
     if args.output:
         hidden.append(os.path.dirname(os.path.abspath(args.output)))
+    if args.folder:
+        folder = os.path.realpath(args.folder)
+        hidden = [path for path in hidden if not within(folder, [os.path.realpath(path)])]
     isolation = sandboxes.Sandbox(isolate=args.sandbox is not False,
                                   limits=sandboxes.Limits(memory=args.memory * sandboxes.MIB),
-                                  hidden=hidden)
+                                  hidden=hidden, share=share)
     if args.sandbox and not isolation.isolated:
         raise UsageError(f"--sandbox: {isolation.note}")
+    if args.require_isolation and isolation.kind == "none":
+        raise UsageError(f"--require-isolation: {NOT_ISOLATED.format(note=isolation.note)}")
     return isolation
+
+
+# What standard error says before the first run where the runs were to be isolated and cannot
+# be: an ordinary user without bubblewrap.
+NOT_ISOLATED = ("the runs are not isolated here ({note}): a program may read and change what "
+                "this user may, and a process it leaves may outlive its run")
+
+
+def warn_unisolated(args, err):
+    """Says on standard error, before the first run, that the runs cannot be isolated, where
+    isolation was asked for (not --no-sandbox)."""
+    if args.isolation.kind == "none" and args.sandbox is not False:
+        print(f"{PROGRAM}: {NOT_ISOLATED.format(note=args.isolation.note)}", file=err)
+        err.flush()
+
+
+# --run's exit status when a bound stopped the command, by what the RunResult says.
+RUN_BOUNDS = {"timed_out": 124, "out_of_memory": 125, "cut": 123, "full": 122}
+# What a compiler says when RLIMIT_DATA, where no cgroup bounds memory, refuses it memory.
+OUT_OF_MEMORY = (b"out of memory", b"virtual memory exhausted", b"Cannot allocate memory",
+                 b"std::bad_alloc")
+
+
+def run_command(args, out, err):
+    """--run: the command after -- run once in the sandbox and bounds of a run (a compile, say),
+    in --folder or an empty folder of its own, with no input; its output written through, then
+    a line on standard error for a bound that stopped it. Returns its exit status (128 + N for
+    a death by signal N), or RUN_BOUNDS's for the bound."""
+    command = [args.program] + args.executables if args.program else []
+    if not command:
+        raise UsageError("--run needs a command after --: --run -- g++ -o prog main.cpp")
+    if args.folder and not os.path.isdir(args.folder):
+        raise UsageError(f"--folder {args.folder}: no such folder")
+    found = (command[0] if os.sep in command[0] else
+             shutil.which(command[0], path=sandboxes.RUN_PATH))
+    if not found or not os.access(found, os.X_OK) or os.path.isdir(found):
+        raise UsageError(f"{command[0]}: cannot be started: no such executable (a run's PATH "
+                         f"is {sandboxes.RUN_PATH})")
+    args.isolation = make_sandbox(args, share=False)
+    warn_unisolated(args, err)
+    folder = os.path.abspath(args.folder) if args.folder else None
+    try:
+        result = runners.run_process(command, b"", timeout=args.timeout,
+                                     sandbox=args.isolation, folder=folder)
+    except OSError as error:
+        raise UsageError(f"{command[0]}: cannot be started: {error.strerror or error}") \
+            from None
+    finally:
+        args.isolation.close()
+    for stream, data in ((out, result.stdout), (err, result.stderr)):
+        stream.flush()
+        if hasattr(stream, "buffer"):
+            stream.buffer.write(data)
+            stream.buffer.flush()
+        else:
+            stream.write(data.decode("utf-8", errors="replace"))
+    bound = run_bound(result, args)
+    if bound:
+        print(f"{PROGRAM}: {bound[1]}", file=err)
+        return bound[0]
+    return result.status if result.signal is None else 128 + result.signal
+
+
+def run_bound(result, args):
+    """(exit status, the line that says so) of the bound that stopped a --run command, or
+    None."""
+    limited = result.status not in (0, None) and args.memory and \
+        not args.isolation.cgroups.bases and any(words in result.stderr
+                                                 for words in OUT_OF_MEMORY)
+    if result.out_of_memory or limited:
+        return RUN_BOUNDS["out_of_memory"], (f"the command used more memory than it may "
+                                             f"({args.memory} MiB); stopped")
+    if result.timed_out or result.held:
+        return RUN_BOUNDS["timed_out"], f"still running after {args.timeout:g} s; stopped"
+    if result.cut:
+        stream = "standard output" if result.cut == "stdout" else "standard error"
+        return RUN_BOUNDS["cut"], (f"wrote more than {result.output_limit // 1024} KiB to "
+                                   f"{stream}; cut there and stopped")
+    if result.full:
+        return RUN_BOUNDS["full"], (f"wrote more files than a run may: "
+                                    f"{' and '.join(result.full)} full")
+    return None
 
 
 def usable_cores():
@@ -347,6 +467,10 @@ def main(argv=None, cases_root=None, out=None, err=None, version=None):
         if args.version:
             print(f"{PROGRAM} {version or 'unknown'}", file=out)
             return EXIT_PASS
+        if args.run:
+            return run_command(args, out, err)
+        if args.folder:
+            raise UsageError("--folder goes with --run")
         if args.program is None:
             err.write(parser.format_usage())
             known = ", ".join(programs) or "none found"
@@ -356,6 +480,7 @@ def main(argv=None, cases_root=None, out=None, err=None, version=None):
             list_items(items, out)
             return EXIT_PASS
         check_arguments(args, items)
+        warn_unisolated(args, err)
         return run_checks(args, items, out, err)
     except UsageError as error:
         print(f"{PROGRAM}: {error}", file=err)

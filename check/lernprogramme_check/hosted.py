@@ -18,7 +18,7 @@ from .case_folders import load_items
 from .judge.cases import demand
 from .judge.model import Submission
 from .report import (Colours, json_report, sandbox_line, shown_check, summary_line, text_check,
-                     text_hints)
+                     text_hints, unscored_line)
 from .results import DEFAULT_TIMEOUT, OUTPUT_LIMIT, RunResult
 
 LEFT_OUT = "needs a pseudo-terminal, which this host has not"
@@ -129,6 +129,9 @@ def text_report(submission, left_out):
         text_check(check, colours, out, seen)
     text_hints(submission, out)
     print(summary_line(submission), file=out)
+    unscored = unscored_line(submission)
+    if unscored:
+        print(unscored, file=out)
     print(sandbox_line(HOST), file=out)
     for item in left_out:
         print(f"not run: {item['name']}: {item['description']} (a terminal session; "

@@ -8,6 +8,7 @@ import os
 import re
 import xml.etree.ElementTree as ET
 
+from .casefile import visible
 from .judge.failures import Failure
 from .judge.model import NOT_COUNTED, Check, shared_hints, verdict
 
@@ -21,8 +22,8 @@ QUOTED = re.compile(r'"(?:[^"\\]|\\.)*"')
 @dataclasses.dataclass
 class ShownCheck(Check):
     """A Check as the reports show it: with its case's visibility and the seconds its run
-    took. The failures of a case that is not visible keep only what part failed and the kind
-    of each hint, never the case's bytes."""
+    took. Of a case that is not visible every format shows its name, pass or fail and the kind
+    of fault alone: no description, none of its bytes, its status or a hint."""
 
     visibility: str = "visible"
     seconds: float = 0.0
@@ -33,6 +34,7 @@ class ShownCheck(Check):
                   if field.init}
         if visibility != "visible":
             values["failures"] = [without_bytes(failure) for failure in check.failures]
+            values["description"] = ""
         return cls(**values, visibility=visibility, seconds=seconds)
 
     def as_dict(self):
@@ -48,12 +50,16 @@ def shown_check(item, kind, result, strict, points=None):
 
 
 def without_bytes(failure):
-    """`failure` with nothing of the case's input or expected output: no lines, no quotes."""
+    """`failure` with nothing of the case: the part that differs, or the kind of fault (a
+    crash, a bound); no lines, no status, no hint."""
     message = failure.message
     if failure.what in OUTPUT_PARTS:
         message = f"{failure.what} differs from the hidden case"
-    return Failure(failure.what, message,
-                   hints=[QUOTED.sub("…", hint) for hint in failure.hints])
+    elif failure.what == "status" and not message.startswith("killed"):
+        message = "the exit status differs from the hidden case"
+    elif failure.what == "sanitizer":
+        message = "a sanitizer report on standard error"
+    return Failure(failure.what, message)
 
 
 def sandbox_line(isolation):
@@ -81,6 +87,8 @@ def check_line(check):
     # A case not counted that differs is shown, but as information, never as a failure.
     word = "PASS" if check.passed else "FAIL" if check.counted else "INFO"
     note = ""
+    if getattr(check, "visibility", "visible") != "visible":
+        return word, f"{check.name}{' (not counted)' if not check.counted else ''}"
     if not check.counted:
         outcome = "matches" if check.passed else "differs"
         note = f" (not counted, this project's own choice: {outcome})"
@@ -123,7 +131,7 @@ def text_hints(submission, out):
 
 def summary_line(submission):
     """The line that sums up an executable's checks, with its points where they are not one
-    per check."""
+    per check (unscored_line follows it where a check passed but scores nothing)."""
     counted = submission.counted()
     total = len(counted)
     extra = len(submission.checks) - total
@@ -135,11 +143,29 @@ def summary_line(submission):
     return line
 
 
+def unscored_line(submission):
+    """The line that names the checks that passed but score nothing (Submission.credited),
+    or None."""
+    names = [check.name for check in submission.unscored()]
+    if not names:
+        return None
+    verb = "passes" if len(names) == 1 else "pass"
+    return (f"{submission.points()} of {submission.max_points()} points: {', '.join(names)} "
+            f"{verb} but score{'s' if len(names) == 1 else ''} nothing, as a refusal scores "
+            "only once a case that accepts its input passes too, a memcheck once its own case "
+            "passes")
+
+
+def shown(path):
+    """A path as the text report shows it: every control byte spelled out."""
+    return visible(os.fsencode(path))
+
+
 def text_table(submissions, out):
     """Writes the table of a class: each executable's passed, total and points, or why it
     could not be checked."""
-    rows = [(s.path, str(s.passed()), str(len(s.counted())), f"{s.points()}",
-             s.error or "") for s in submissions]
+    rows = [(shown(s.path), str(s.passed()), str(len(s.counted())), f"{s.points()}",
+             shown(s.error or "")) for s in submissions]
     header = ("executable", "passed", "total", "points", "")
     widths = [max(len(row[i]) for row in rows + [header]) for i in range(4)]
     for row in [header] + rows:
@@ -153,19 +179,42 @@ def max_points(submission):
         max(submission.max_points(), getattr(submission, "planned_points", 0))
 
 
-def csv_report(submissions, out):
-    """Writes the table of a class as CSV."""
-    writer = csv.writer(out, lineterminator="\n")
-    writer.writerow(["executable", "passed", "total", "points", "max_points", "error"])
+# The first characters by which a spreadsheet takes a cell for a formula.
+FORMULA_STARTS = ("=", "+", "-", "@", "\t", "\r")
+
+
+def csv_cell(value):
+    """A CSV cell no spreadsheet takes for a formula: text that starts like one gets a
+    leading '."""
+    if isinstance(value, str) and value.startswith(FORMULA_STARTS):
+        return "'" + value
+    return value
+
+
+def isolation_kind(isolation):
+    """How the runs were isolated, in a word: bubblewrap, user (a uid of its own per run) or
+    none."""
+    return getattr(isolation, "kind", "bubblewrap" if isolation.isolated else "none")
+
+
+def csv_report(submissions, isolation, out):
+    """Writes the table of a class as CSV, with how its runs were isolated on every row. Its
+    lines end in CRLF, as RFC 4180 has them: a cell that holds a line end or a carriage return
+    is quoted whole."""
+    writer = csv.writer(out, lineterminator="\r\n")
+    writer.writerow(["executable", "passed", "total", "points", "max_points", "error",
+                     "isolation"])
+    kind = isolation_kind(isolation)
     for s in submissions:
-        writer.writerow([s.path, s.passed(), len(s.counted()), s.points(), max_points(s),
-                         s.error or ""])
+        writer.writerow([csv_cell(value) for value in (
+            s.path, s.passed(), len(s.counted()), s.points(), max_points(s), s.error or "",
+            kind)])
 
 
 def sandbox_dict(isolation):
     """How the runs were isolated, for the JSON report."""
-    return {"isolated": isolation.isolated, "note": isolation.note,
-            "description": isolation.describe()}
+    return {"isolated": isolation.isolated, "kind": isolation_kind(isolation),
+            "note": isolation.note, "description": isolation.describe()}
 
 
 def json_report(program, submissions, options, out):
@@ -177,7 +226,8 @@ def json_report(program, submissions, options, out):
                              "max_points": max_points(s),
                              "hints": [{"hint": hint, "checks": names} for hint, names
                                        in shared_hints(filter(failures_shown, s.checks))],
-                             "checks": [check.as_dict() for check in s.checks]}
+                             "checks": [dict(check.as_dict(), points=s.credited(check))
+                                        for check in s.checks]}
                             for s in submissions]}
     json.dump(data, out, indent=2, ensure_ascii=False)
     out.write("\n")
@@ -193,30 +243,44 @@ def seconds(value):
     return f"{value:.3f}"
 
 
+# What XML 1.0 forbids in a document: control characters but tab, line end and carriage
+# return, surrogates (a path's bytes that are not UTF-8), U+FFFE and U+FFFF.
+XML_FORBIDDEN = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ud800-\udfff\ufffe\uffff]")
+
+
+def xml_safe(text):
+    """`text` with each character XML forbids spelled out as the text report spells it."""
+    return XML_FORBIDDEN.sub(lambda match: visible(match.group(0).encode(
+        "utf-8", errors="surrogateescape")), text)
+
+
 def junit_report(program, submissions, isolation, out):
     """Writes JUnit XML: a suite per executable, a test case per check."""
     suites = ET.Element("testsuites", name=f"{PROGRAM} {program}")
     for s in submissions:
-        suite = ET.SubElement(suites, "testsuite", name=s.path,
+        suite = ET.SubElement(suites, "testsuite", name=xml_safe(s.path),
                               tests=str(len(s.checks) + (1 if s.error else 0)),
                               failures=str(sum(c.counted and not c.passed for c in s.checks)),
                               errors="1" if s.error else "0",
                               skipped=str(sum(not c.counted for c in s.checks)),
                               time=seconds(sum(c.seconds for c in s.checks)))
         properties = ET.SubElement(suite, "properties")
-        ET.SubElement(properties, "property", name="sandbox", value=isolation.describe())
+        ET.SubElement(properties, "property", name="sandbox",
+                      value=xml_safe(isolation.describe()))
+        ET.SubElement(properties, "property", name="isolation", value=isolation_kind(isolation))
         if s.error:
             case = ET.SubElement(suite, "testcase", classname=program, name="start",
                                  time=seconds(0))
-            ET.SubElement(case, "error", message=s.error)
+            ET.SubElement(case, "error", message=xml_safe(s.error))
         for check in s.checks:
-            case = ET.SubElement(suite, "testcase", classname=program, name=check.name,
+            case = ET.SubElement(suite, "testcase", classname=program, name=xml_safe(check.name),
                                  time=seconds(check.seconds))
             if check.skipped or not check.counted:
                 ET.SubElement(case, "skipped", message=check.skipped or NOT_COUNTED)
             elif not check.passed:
-                failure = ET.SubElement(case, "failure", message=check.failures[0].message)
-                failure.text = failure_text(check)
+                failure = ET.SubElement(case, "failure",
+                                        message=xml_safe(check.failures[0].message))
+                failure.text = xml_safe(failure_text(check))
     ET.indent(suites)
     out.write(ET.tostring(suites, encoding="unicode", xml_declaration=True))
     out.write("\n")
@@ -234,7 +298,8 @@ def gradescope_report(submission, isolation, out):
     for check in submission.checks:
         word, line = check_line(check)
         output = line if check.passed else line + "\n" + failure_text(check)
-        test = {"name": check.name, "score": check.points, "max_score": check.max_points,
+        test = {"name": check.name, "score": submission.credited(check),
+                "max_score": check.max_points,
                 "visibility": check.visibility, "output": output}
         if check.counted:
             test["status"] = "passed" if check.passed else "failed"
@@ -242,6 +307,9 @@ def gradescope_report(submission, isolation, out):
             test["name"] += " (not counted)"
         tests.append(test)
     summary = submission.error or summary_line(submission)
+    unscored = unscored_line(submission)
+    if unscored:
+        summary = f"{summary}\n{unscored}"
     data = {"score": submission.points(), "max_score": max_points(submission),
             "output": f"{summary}\n{sandbox_line(isolation)}", "tests": tests}
     json.dump(data, out, indent=2, ensure_ascii=False)
@@ -258,4 +326,4 @@ def report(args, submissions, out):
     elif args.format == "gradescope":
         gradescope_report(submissions[0], args.isolation, out)
     elif args.format == "csv":
-        csv_report(submissions, out)
+        csv_report(submissions, args.isolation, out)

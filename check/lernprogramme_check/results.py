@@ -2,7 +2,7 @@
 page): a RunResult, or a TerminalResult for a session at a pseudo-terminal; and the bounds a
 run has unless it is given others. Plain data: judge/ reads it, nothing here runs anything."""
 
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 
 # A run that writes more than this to one stream is taken as writing without end and cut.
 OUTPUT_LIMIT = 1024 * 1024
@@ -33,6 +33,8 @@ class RunResult:
     log: str = ""
     # The run's memory bound (a cgroup) killed a process of it.
     out_of_memory: bool = False
+    # The run's folders it filled up to their bound ("working folder", "/tmp").
+    full: list = field(default_factory=list)
 
     @property
     def ended(self):

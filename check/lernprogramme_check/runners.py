@@ -66,8 +66,10 @@ def open_stdout(target, folder):
 
 
 def run_process(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT,
-                output_limit=OUTPUT_LIMIT, sandbox=None, pass_fds=()):
+                output_limit=OUTPUT_LIMIT, sandbox=None, pass_fds=(), folder=None):
     """Runs `command` (no shell) in its sandbox and a session of its own; returns a RunResult.
+    With `folder` it runs in that folder of the caller's (a command of --run, see
+    Sandbox.prepare), else in an empty one of its own.
 
     Output is read while the program runs, so one that hangs or writes without end is killed
     with everything it started at the time or size limit; so is a child that keeps the output
@@ -75,7 +77,7 @@ def run_process(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT
     start = time.monotonic()
     sandbox = sandbox or plain_sandbox()
     with tempfile.TemporaryFile() as inp, \
-            sandbox.prepare(command, cpu_bound(timeout)) as run:
+            sandbox.prepare(command, cpu_bound(timeout), folder=folder) as run:
         inp.write(stdin_data)
         inp.seek(0)
         target = open_stdout(stdout_target, run.folder) if stdout_target else subprocess.PIPE
@@ -94,21 +96,39 @@ def run_process(command, stdin_data, stdout_target=None, timeout=DEFAULT_TIMEOUT
                 if pipe is not None:
                     pipe.close()
         result.out_of_memory = run.out_of_memory()
+        result.full = run.full_folders(proc)
         result.seconds = time.monotonic() - start
         return result
 
 
+def watch_end(proc, run, selector):
+    """Registers the end of the program with `selector` where a process it started could
+    outlive it (no PID namespace ends them with it); the descriptor, or None."""
+    if not run.lingers() or not hasattr(os, "pidfd_open"):
+        return None
+    try:
+        ended = os.pidfd_open(proc.pid)
+    except OSError:
+        return None
+    selector.register(ended, selectors.EVENT_READ, None)
+    return ended
+
+
 def collect(proc, result, run):
-    """Reads the run's output until it ends or a bound cuts it, into `result`."""
+    """Reads the run's output until it ends or a bound cuts it, into `result`. Once the
+    program has ended, what it started is killed, as a PID namespace would: a child that
+    holds its output gets the same verdict in the sandbox and out of it."""
     captured = {}
     selector = selectors.DefaultSelector()
     for name, pipe in (("stdout", proc.stdout), ("stderr", proc.stderr)):
         if pipe is not None:
             captured[name] = bytearray()
             selector.register(pipe, selectors.EVENT_READ, name)
+    ended = watch_end(proc, run, selector)
+    pipes = len(captured)
     deadline = time.monotonic() + result.timeout
     last_output = None
-    while selector.get_map() and result.ended:
+    while pipes and result.ended:
         remaining = deadline - time.monotonic()
         if remaining <= 0:
             if proc.poll() is not None:
@@ -117,10 +137,15 @@ def collect(proc, result, run):
                 result.timed_out = True
             break
         for key, _ in selector.select(min(remaining, 0.5)):
+            if key.data is None:
+                selector.unregister(ended)
+                run.kill(proc)
+                continue
             chunk = os.read(key.fileobj.fileno(), 65536)
             if not chunk:
                 selector.unregister(key.fileobj)
                 key.fileobj.close()
+                pipes -= 1
                 continue
             last_output = time.monotonic()
             room = result.output_limit - len(captured[key.data])
@@ -129,6 +154,8 @@ def collect(proc, result, run):
                 result.cut = key.data
                 break
     selector.close()
+    if ended is not None:
+        os.close(ended)
     if result.ended:
         try:
             proc.wait(timeout=max(deadline - time.monotonic(), 0.1))
@@ -266,6 +293,7 @@ def run_at_terminal(run, steps, timeout, output_limit):
         proc.wait()
         os.close(master)
     result.out_of_memory = run.out_of_memory()
+    result.full = run.full_folders(proc)
     result.stdout = screen.text()
     result.seconds = time.monotonic() - start
     return result
@@ -288,8 +316,8 @@ def drive_session(proc, screen, steps, result):
             return
         result.steps += 1
         if typed is not None:
-            os.write(screen.fd, typed + b"\n")
-            expected += typed
+            os.write(screen.fd, casefile.keystrokes(typed))
+            expected += casefile.echoed(typed)
     while screen.read_some(deadline):
         pass
 
@@ -301,8 +329,8 @@ def type_unprompted(screen, expected, typed, deadline, result):
     result.stopped = "stalled"
     result.stall_screen = screen.text()
     missing = expected[len(result.stall_screen):]
-    echo = typed + b"\n"
-    os.write(screen.fd, echo)
+    os.write(screen.fd, casefile.keystrokes(typed))
+    echo = casefile.echoed(typed) + (b"" if typed == casefile.END_OF_INPUT else b"\n")
     later = min(deadline, time.monotonic() + PROMPT_WAIT * AFTER_TYPING_SHARE)
 
     def shown():

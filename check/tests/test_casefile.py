@@ -35,6 +35,16 @@ class ReadCase(CaseFolder):
         self.assertEqual(case.sections, {"stdin": b"29.2.2024\n", "stdout": b"Prompt: ",
                                          "stderr": b"a\tb!\n"})
 
+    def test_the_description_and_escaped_line_ends(self):
+        path = self.write("sum.case", b"# The sum of two numbers,\n#   over two lines.\n"
+                          b"status: 0\n# After a header too.\n--- stdout escaped\n"
+                          b"# not a comment\\n\nSumme: 3\\n\n")
+        case = casefile.read_case(path)
+        self.assertEqual(case.description,
+                         "The sum of two numbers, over two lines. After a header too.")
+        # An escaped line keeps its own line end: "\n" at its end makes two.
+        self.assertEqual(case.sections["stdout"], b"# not a comment\n\nSumme: 3\n\n")
+
     def test_block_expands_inside_a_line_with_its_own_flags(self):
         self.write("menu.txt", b"# The menu.\n--- menu noeol\nMenue:\nWahl: \n")
         path = self.write("a.case", b"--- stdout\nA {{menu}}x\n{{menu}}\n")
@@ -55,6 +65,11 @@ class ReadCase(CaseFolder):
             (b"--- stdout noeol\nno newline", ":1: noeol section has no newline to drop"),
             (b"--- stdout escaped\n\\q\n", ":1: unknown escape \\\\q\\n"),
             (b"--- stdout\n{{menue}}\n", ":1: {{menue}} names no block: no "),
+            # Saved as Latin-1, not UTF-8: in a comment, a header, a section.
+            (b"# Gr\xfc\xdfe.\n", ":1: not UTF-8 (byte \\xfc): a case file is UTF-8"),
+            (b"# Greeting.\nstatus: 0\n--- stdout\nGr\xfc\xdf dich\n",
+             ":4: not UTF-8 (byte \\xfc): a case file is UTF-8; write such a byte as \\xNN "
+             "in an escaped section"),
         ]
         for data, message in table:
             with self.subTest(data=data):
@@ -185,6 +200,15 @@ class ReadSession(CaseFolder):
         self.assertEqual(session.steps, [(b"Frage? ", b"n"), (b"\nMenue:\nIhre Wahl: ", b"7"),
                                          (b"\nEnde\n", None)])
         self.assertEqual(session.screen(), b"Frage? n\nMenue:\nIhre Wahl: 7\nEnde\n")
+
+    def test_the_end_of_input_is_typed_and_not_shown(self):
+        path = self.write("sum.session", b"Zahl: [[3]]\nZahl: [[^D]]Summe: 3\n")
+        session = casefile.read_session(path)
+        self.assertEqual(session.steps, [(b"Zahl: ", b"3"), (b"\nZahl: ", casefile.END_OF_INPUT),
+                                         (b"Summe: 3\n", None)])
+        self.assertEqual(session.screen(), b"Zahl: 3\nZahl: Summe: 3\n")
+        self.assertEqual([casefile.keystrokes(typed) for _, typed in session.steps[:2]],
+                         [b"3\n", b"\x04"])
 
 
 if __name__ == "__main__":

@@ -12,9 +12,13 @@ from unittest import mock
 import xml.etree.ElementTree as ET
 
 from support import EXERCISE, SOURCE, check, learner
-from lernprogramme_check import casefile, command_line, report
+from lernprogramme_check import casefile, command_line, report, sandbox
 from lernprogramme_check.judge.model import verdict
 from lernprogramme_check.results import TerminalResult
+
+
+# How the runs here are isolated, as every row of a CSV report says.
+ISOLATION = sandbox.Sandbox().kind
 
 
 def run_format(name, *executables):
@@ -73,10 +77,13 @@ class Formats(unittest.TestCase):
             "       hint: the same as for greeting",
             f"{correct}: 3 of 3 checks pass",
             "hint for greeting, terminal: main must return 0 when the run succeeds",
-            f"{wrong}: 1 of 3 checks pass", "",
+            f"{wrong}: 1 of 3 checks pass",
+            f"{wrong}: 0 of 3 points: no_name passes but scores nothing, as a refusal scores "
+            "only once a case that accepts its input passes too, a memcheck once its own case "
+            "passes", "",
             f"{'executable':<{width}}  passed  total  points",
             f"{correct:<{width}}       3      3       3",
-            f"{wrong:<{width}}       1      3       1"])
+            f"{wrong:<{width}}       1      3       0"])
 
     def test_json_kind_and_what_failed(self):
         # At a terminal both streams are the one screen: the session passes.
@@ -172,12 +179,14 @@ class Formats(unittest.TestCase):
                                        name, "greeting", learner("prompt_newline"))
                 self.assertEqual(status, 1)
                 self.assertNotIn("Berta", out)
+                self.assertNotIn("A grader's own case", out)
                 if name != "csv":
-                    # The visible case shows its bytes, the hidden one what failed and how.
+                    # The visible case shows its bytes and hint, the hidden one what failed.
                     self.assertIn("Anna", out)
                     self.assertIn("standard output differs from the hidden case", out)
-                    self.assertIn("a line end after … where the text must go on on the same "
-                                  "line", out)
+                    # JSON gives the visible check's hint twice: in its failure and as its own.
+                    self.assertEqual(out.count("a line end after"), 2 if name == "json" else 1,
+                                     out)
         status, out, _ = check("--cases", EXERCISE, "--hidden-cases", hidden.name, "--format",
                                "gradescope", "greeting", learner("correct"))
         visibility = {test["name"]: test["visibility"] for test in json.loads(out)["tests"]}
@@ -205,10 +214,97 @@ class Formats(unittest.TestCase):
     def test_csv(self):
         status, out, _ = run_format("csv", learner("correct"), learner("crash"))
         self.assertEqual(status, 1)
+        # The crash passes its refusal alone, which scores nothing beside no accepted case.
         self.assertEqual(list(csv.reader(io.StringIO(out))),
-                         [["executable", "passed", "total", "points", "max_points", "error"],
-                          [learner("correct"), "3", "3", "6", "6", ""],
-                          [learner("crash"), "1", "3", "1", "6", ""]])
+                         [["executable", "passed", "total", "points", "max_points", "error",
+                           "isolation"],
+                          [learner("correct"), "3", "3", "6", "6", "", ISOLATION],
+                          [learner("crash"), "1", "3", "0", "6", "", ISOLATION]])
+
+    def class_folder(self, names):
+        """A folder of copies of the correct learner under `names`, readable by others; its
+        path."""
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        os.chmod(folder.name, 0o755)
+        for name in names:
+            shutil.copy(learner("correct"), os.path.join(folder.name, name))
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(folder.name)
+        return folder.name
+
+    def test_no_cell_of_the_csv_is_taken_for_a_formula(self):
+        names = ["=1+1", "@SUM(1)", "+1", "-1", "plain", "\tx", "\rx"]
+        self.class_folder(names)
+        status, out, _ = check("--cases", EXERCISE, "--case", "greeting", "--format", "csv",
+                               "greeting", "--", *names)
+        self.assertEqual(status, 0, out)
+        rows = list(csv.reader(io.StringIO(out, newline="")))[1:]
+        self.assertEqual([row[0] for row in rows],
+                         ["'=1+1", "'@SUM(1)", "'+1", "'-1", "plain", "'\tx", "'\rx"])
+        self.assertEqual({row[1] for row in rows}, {"1"})
+
+    def test_a_path_with_control_bytes_breaks_no_report(self):
+        names = ["a\x01b", "new\nline", "bell\x07"]
+        self.class_folder(names)
+        shown = ["a\\x01b", "new\\nline", "bell\\x07"]
+        status, out, _ = check("--cases", EXERCISE, "--case", "greeting", "--format", "junit",
+                               "greeting", *names)
+        self.assertEqual(status, 0, out)
+        # A line end is no character XML forbids: it stays, escaped by the writer.
+        self.assertEqual([suite.get("name") for suite in ET.fromstring(out)],
+                         ["a\\x01b", "new\nline", "bell\\x07"])
+        status, out, _ = check("--cases", EXERCISE, "--case", "greeting", "greeting", *names)
+        table = out.split("\n\n")[-1].splitlines()
+        self.assertEqual([row.split()[0] for row in table], ["executable"] + shown)
+        self.assertEqual([line[3:] for line in out.splitlines() if line.startswith("== ")],
+                         shown)
+
+    def test_output_keeps_the_mode_and_owner_of_the_file_it_replaces(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        report_file = os.path.join(folder.name, "grades.csv")
+        argv = ["--cases", EXERCISE, "--case", "greeting", "--format", "csv", "--output",
+                report_file, "greeting", learner("correct")]
+        mask = os.umask(0o022)
+        self.addCleanup(os.umask, mask)
+        check(*argv)
+        self.assertEqual(os.stat(report_file).st_mode & 0o777, 0o644)
+        owner = (12345, 12345) if os.geteuid() == 0 else (os.getuid(), os.getgid())
+        for mode in (0o640, 0o664):
+            with self.subTest(mode=oct(mode)):
+                os.chmod(report_file, mode)
+                os.chown(report_file, *owner)
+                status, _, _ = check(*argv)
+                self.assertEqual(status, 0)
+                after = os.stat(report_file)
+                self.assertEqual((after.st_mode & 0o777, after.st_uid, after.st_gid),
+                                 (mode, *owner))
+                with open(report_file) as f:
+                    self.assertEqual(f.readline().split(",")[0], "executable")
+
+    def test_a_hidden_case_shows_no_description_status_or_hint(self):
+        hidden = tempfile.TemporaryDirectory()
+        self.addCleanup(hidden.cleanup)
+        with open(os.path.join(hidden.name, "leap2100.case"), "w") as f:
+            f.write("# leap2100: 29.02.2100 is no leap day: a secret description.\n"
+                    "status: 3\n--- stdin\nAnna\n--- stdout\n"
+                    "Wie heißt du? Grüß dich, Anna!\n")
+        for name in report.FORMATS:
+            with self.subTest(format=name):
+                status, out, _ = check("--cases", EXERCISE, "--hidden-cases", hidden.name,
+                                       "--case", "leap2100", "--format", name, "greeting",
+                                       learner("correct"))
+                self.assertEqual(status, 1)
+                for secret in ("29.02.2100", "secret description", "expected 3", "return 3",
+                               "hint:"):
+                    self.assertNotIn(secret, out)
+                if name == "json":
+                    [shown] = json.loads(out)["executables"][0]["checks"]
+                    self.assertEqual((shown["hint"], shown["failures"][0]["hints"]), (None, []))
+                if name != "csv":
+                    self.assertIn("leap2100", out)
+                    self.assertIn("the exit status differs from the hidden case", out)
 
     def test_list_of_the_cases_and_sessions(self):
         cases = self.exercise_copy()
@@ -236,7 +332,7 @@ class Formats(unittest.TestCase):
                 status, out, _ = check("--cases", EXERCISE, "--points", points, "--format",
                                        "csv", "greeting", learner("correct"))
                 self.assertEqual(out.splitlines()[1].split(",")[1:],
-                                 ["3", "3", total, total, ""])
+                                 ["3", "3", total, total, "", ISOLATION])
 
     def test_a_hidden_session_shows_no_screen(self):
         session = casefile.read_session(os.path.join(EXERCISE, "terminal.session"))

@@ -8,8 +8,11 @@ import time
 import unittest
 from unittest import mock
 
-from support import EXERCISE, HOSTILE, check, learner
-from lernprogramme_check import sandbox
+import json
+
+from support import (ESCAPES, EXERCISE, HOSTILE, PROBES, check, learner, readable_copies,
+                     refusing_bwrap)
+from lernprogramme_check import runners, sandbox
 
 TIMEOUT = 2.0
 # The hostile programs sleep 1000 s: a checker that waited for one would take that long. The
@@ -29,9 +32,8 @@ class Hostile(unittest.TestCase):
         table = [
             ("endless_output", "wrote more than 1024 KiB to standard output; cut there"),
             ("sleeps", f"still running after {TIMEOUT:g} s; killed with its process group"),
-            # Without the sandbox the child outlives the program, holding its output.
-            ("child_holds_output", "a process it started still held its output open",
-             "--no-sandbox"),
+            # Without the sandbox too the child ends with the program: the same verdict.
+            ("child_holds_output", 'actual:   "Wie heißt du? \\n"', "--no-sandbox"),
             ("invalid_utf8", r'actual:   "Wie heißt du? Gr\xff\xfe \x00\x1b[2J dich\r\n"'),
             ("slow_writer", "still writing at the time bound"),
         ]
@@ -119,6 +121,71 @@ class Hostile(unittest.TestCase):
         self.assertEqual((status, err), (0, ""), out)
         self.assertIn("PASS greeting", out)
 
+
+def probe_report(test, *options, programs=ESCAPES + ("tmpfs_filler",)):
+    """The JSON report of the hostile class's escapes run on the case probes/held.case:
+    {probe: (passed, the messages of its failures)}, and the report's sandbox."""
+    status, out, err = check("--cases", PROBES, "--format", "json", *options, "held",
+                             *readable_copies(test, *programs))
+    data = json.loads(out)
+    return {os.path.basename(row["executable"]): (
+        row["passed"] == 1, [f["message"] for c in row["checks"] for f in c["failures"]])
+        for row in data["executables"]}, data["sandbox"], err
+
+
+@unittest.skipUnless(os.geteuid() == 0 or sandbox.Sandbox().isolated,
+                     "the runs are not isolated here: an ordinary user without bubblewrap")
+class Escapes(unittest.TestCase):
+    """The escapes a run as root once had: each is refused, in bubblewrap's sandbox and, as
+    root, without it (a uid of its own per run); files past the bound are a failure of their
+    own. test_as_user runs them as an ordinary user."""
+
+    def check_escapes(self, kind, options=(), left_out=()):
+        report, box, err = probe_report(self, *options)
+        self.assertEqual((box["kind"], err), (kind, ""))
+        for name in ESCAPES:
+            if name in left_out:
+                continue
+            with self.subTest(kind=kind, escape=name):
+                self.assertEqual(report[name], (True, []))
+        passed, messages = report["tmpfs_filler"]
+        self.assertFalse(passed)
+        self.assertTrue(any(message.startswith("wrote more files than a run may")
+                            for message in messages), messages)
+
+    @unittest.skipUnless(sandbox.Sandbox().isolated, "bubblewrap cannot start here")
+    def test_in_bubblewrap_every_escape_is_refused(self):
+        self.check_escapes("bubblewrap")
+
+    @unittest.skipUnless(os.geteuid() == 0, "a uid of its own per run takes root")
+    def test_as_root_without_bubblewrap_every_run_is_a_uid_of_its_own(self):
+        # An unprivileged uid may still make a user namespace of its own, root over nothing
+        # but namespaces it makes: no escape from the host's view, left out here.
+        with tempfile.TemporaryDirectory() as folder, \
+                mock.patch.object(sandbox, "find_bwrap", lambda: refusing_bwrap(folder)):
+            self.check_escapes("user", left_out=("unshares",))
+
+    def test_the_run_s_environment_is_its_own(self):
+        program = readable_copies(self, "environment")
+        # The sanitizers' options pass, as the one thing of the checker's a run gets.
+        secrets = {"GRADER_TOKEN": "sesame", "OLDPWD": "/home/teacher/grades",
+                   "UBSAN_OPTIONS": "halt_on_error=1"}
+        for isolate in (True, False):
+            runs = sandbox.Sandbox(isolate=isolate)
+            self.addCleanup(runs.close)
+            table = [("case", lambda: runners.run_process(program, b"", sandbox=runs), []),
+                     ("terminal", lambda: runners.run_session(program, [(b"", None)],
+                                                              sandbox=runs), ["TERM"])]
+            for kind, run, more in table:
+                with self.subTest(kind=runs.kind, at=kind), mock.patch.dict(os.environ, secrets):
+                    lines = run().stdout.decode().splitlines()
+                    passed = [name for name in sandbox.SANITIZER_OPTIONS if name in os.environ]
+                    names = sorted(["HOME", "LANG", "PATH", "PWD", "TMPDIR"] + more + passed)
+                    self.assertIn("UBSAN_OPTIONS", names)
+                    self.assertEqual(lines[:len(names) + 1],
+                                     names + ["HOME is the working folder"])
+                    tmp = lines[-1].partition("=")[2]
+                    self.assertEqual(tmp == "/tmp", runs.isolated, tmp)
 
 if __name__ == "__main__":
     unittest.main()

@@ -3,8 +3,8 @@ a report quotes of a long line, and the hint each finding gets, with no wrong on
 
 import unittest
 
-from lernprogramme_check.casefile import Case, Session
-from lernprogramme_check.judge.model import verdict
+from lernprogramme_check.casefile import END_OF_INPUT, Case, Session
+from lernprogramme_check.judge.model import Submission, verdict
 from lernprogramme_check.results import RunResult, TerminalResult
 
 GREETING = {"stdin": b"Anna\n", "stdout": "Wie heißt du? Grüß dich, Anna!\n".encode(),
@@ -42,6 +42,9 @@ class Faults(unittest.TestCase):
             (result(held=True), "a process it started still held its output open"),
             (result(stderr=asan, status=1), "a sanitizer report on standard error: "
                                             '"ERROR: AddressSanitizer: heap-buffer'),
+            (result(full=["working folder"]), "wrote more files than a run may: working "
+                                              "folder full"),
+            (result(full=["/tmp"], status=1), "wrote more files than a run may: /tmp full"),
         ]
         for choice in (None, "open", "refusal"):
             for ran, message in table:
@@ -51,11 +54,62 @@ class Faults(unittest.TestCase):
                     self.assertFalse(check.passed)
                     self.assertIn(message, "\n".join(f.text() for f in check.failures))
 
+    def test_a_case_is_worth_its_weight_however_its_run_ended(self):
+        runs = [result(), result(stdout=b"Hallo\n"), result(signal=11),
+                result(timed_out=True, stdout=b"W"), result(full=["/tmp"])]
+        for choice, weight in ((None, 3), ("refusal", 3), ("open", 0)):
+            with self.subTest(choice=choice):
+                checks = [verdict(case(choice), "case", ran, strict=False, points=3)
+                          for ran in runs]
+                self.assertEqual({check.max_points for check in checks}, {weight})
+
     def test_output_that_differs_in_an_open_case_is_not_counted(self):
         check = verdict(case("open"), "case", result(stdout=b"Hallo\n"), strict=False)
         self.assertEqual((check.counted, check.passed), (False, False))
         check = verdict(case("open"), "case", result(stdout=b"Hallo\n"), strict=True)
         self.assertEqual((check.counted, check.passed), (True, False))
+
+
+REFUSAL = Case("error_text.case", "error_text", "Text instead of a date.",
+               {"stdin": b"heute\n", "stdout": b"Datum: ", "stderr": b"Fehler\n"},
+               status=1, choice="refusal")
+
+
+class FairPoints(unittest.TestCase):
+    """What a submission's checks score together: a refusal only beside an accepted case, a
+    memcheck only beside its own case passed."""
+
+    def score(self, *checks):
+        submission = Submission("prog", ["prog"], checks=list(checks))
+        return submission.points(), submission.max_points(), \
+            [check.name for check in submission.unscored()]
+
+    def test_points_table(self):
+        refused = verdict(REFUSAL, "case", result(stdout=b"Datum: ", stderr=b"Fehler\n",
+                                                  status=1), strict=False)
+        greeted = verdict(case(), "case", result(), strict=False)
+        wrong = verdict(case(), "case", result(status=1), strict=False)
+        refusing_exact = verdict(Case("exact_refusal.case", "exact_refusal", "", dict(
+            GREETING, stdout=b"", stderr=b"Fehler\n"), status=1), "case",
+            result(stdout=b"", stderr=b"Fehler\n", status=1), strict=False)
+        clean = verdict(case(), "memcheck", result(log=""), strict=False)
+        session = verdict(GREETING_SESSION, "terminal", terminal(
+            steps=2, status=0, stdout="Wie heißt du? Anna\nGrüß dich, Anna!\n".encode()),
+            strict=False)
+        table = [
+            ("a refusal beside an accepted case", [refused, greeted], (2, 2, [])),
+            ("a refusal alone", [refused, wrong], (0, 2, ["error_text"])),
+            # A case that asks for a status other than 0 accepts nothing.
+            ("a refusal beside an exact refusal", [refused, refusing_exact, wrong],
+             (1, 3, ["error_text"])),
+            ("a refusal beside an accepted session", [refused, session, wrong], (2, 3, [])),
+            ("a memcheck beside its case passed", [greeted, clean], (2, 2, [])),
+            ("a memcheck beside its case failed", [wrong, clean],
+             (0, 2, ["greeting (memcheck)"])),
+        ]
+        for what, checks, want in table:
+            with self.subTest(what):
+                self.assertEqual(self.score(*checks), want)
 
 
 class BoundedQuotes(unittest.TestCase):
@@ -133,6 +187,13 @@ LINE_PROMPT = Session("menu.session", "menu", "A menu.",
 ENTRY_SESSION = Session("entry.session", "entry", "An entry.",
                         [(b"Ihre Wahl: ", b"1"), (b"\nName: ", b"Anna"),
                          (b"\nDatum: ", b"1.1.2000"), (b"\nfertig\n", None)])
+# Numbers typed, then the end of input.
+SUM_SESSION = Session("sum.session", "sum", "A sum.",
+                      [(b"Zahlen:\n", b"1 2"), (b"\n", END_OF_INPUT), (b"Summe: 3\n", None)])
+# A listing, then a prompt: rostersort at a terminal.
+ROSTER_SESSION = Session("roster.session", "roster", "The roster.",
+                         [(b"12635: Ronja\n\nMatrikelnr: ", b"54879"),
+                          (b"\nGefunden: 54879\n(j/n) ", b"n"), (b"\n12635: Ronja\n", None)])
 WAITING = "it waits for input after the last expected output"
 FLUSH = "flush"
 ECHO = "echo off"
@@ -167,7 +228,27 @@ class Hints(unittest.TestCase):
                        status=1, choice="refusal")
         total = Case("total.case", "total", "The total.",
                      {"stdin": b"", "stdout": b"Summe: 5\n", "stderr": b"Fehler\n"})
+        short = Case("entry_twice.case", "entry_twice", "Entries of one letter each.",
+                     {"stdin": b"j\n1\nA\nB\nC\n1\n3\n7\n",
+                      "stdout": b"Name: Geburtsdatum: Adresse: Matrikelnummer: \n"
+                                b"A, MatNr. 1 geb. am B wohnhaft in C\n", "stderr": b""})
+        slow_full = Case("full_disk.case", "full_disk", "A full disk.",
+                         {"stdin": b"", "stdout": b"", "stderr": b"Fehler\n"},
+                         stdout_target="/dev/full", status=1, choice="refusal")
         table = [
+            ("cin.ignore forgotten, typed lines of one letter", short,
+             result(stdout=b"Name: Geburtsdatum: Adresse: Matrikelnummer: Falsch\n"
+                           b", MatNr. 1 geb. am A wohnhaft in B\n"),
+             'an empty line read where "A" was typed: each typed line shows up one read late',
+             []),
+            ("one-letter entries listed in another order", short,
+             result(stdout=b"Name: Geburtsdatum: Adresse: Matrikelnummer: \n"
+                           b"C, MatNr. 1 geb. am A wohnhaft in B\n"),
+             "", ["one read late"]),
+            ("a slow program whose output goes to a full device", slow_full,
+             result(timed_out=True, stdout=b"", quiet=None),
+             "its output going to /dev/full, which the checker does not watch: a slow "
+             "computation", ["a loop whose condition never changes", "waits for input"]),
             ("cin.ignore forgotten before getline", entry,
              result(stdout=b"Name: Datum: Adresse: Nummer: Falsch\nNummer: \nListe:\n"
                            b", 4711, Anna Berg, 01.02.2003\n"),
@@ -226,6 +307,19 @@ class Hints(unittest.TestCase):
                 check = verdict(item, "case", ran, strict=False)
                 self.assert_hint(check, hint, wrong)
         table = [
+            ("the whole input read before anything is written", ROSTER_SESSION,
+             terminal(stopped="stalled", steps=0, stall_screen=b"", stdout=b"54879\n"),
+             "does the program read all its input before it writes anything?",
+             [FLUSH, "shows only after"]),
+            ("a prompt alone held back, the lines before it shown", ROSTER_SESSION,
+             terminal(stopped="stalled", steps=0, stall_screen=b"12635: Ronja\n\n",
+                      stdout=b"12635: Ronja\n\n54879\n"),
+             "the prompt never showed while the program waited for input: is its output "
+             "flushed", ["all its input"]),
+            ("the end of input not waited for", SUM_SESSION,
+             terminal(stopped="differs", steps=1, stdout=SUM_SESSION.screen()),
+             "it reads only what was typed before and stops: read on to the end of input",
+             [ECHO, FLUSH, "next prompt"]),
             ("line end after the read", LINE_PROMPT,
              terminal(stopped="stalled", steps=0, stall_screen=b"(7): Beenden",
                       stdout=b"(7): Beenden3\n\nInhalt\n"),

@@ -52,7 +52,11 @@ class Learners(unittest.TestCase):
                 self.assertEqual(status, 1, out + err)
                 self.assertIn(failure, out)
                 self.assertIn(hint, out)
-                self.assertRegex(out, r"\n[0-2] of 3 checks pass\n(sandbox|ran without)[^\n]*\n$")
+                # A refusal passed beside no accepted case scores nothing, and a line after
+                # the summary says so.
+                self.assertRegex(out, r"\n[0-2] of 3 checks pass\n(0 of 3 points: no_name "
+                                      r"passes but scores nothing[^\n]*\n)?"
+                                      r"(sandbox|ran without)[^\n]*\n$")
 
     def test_a_refusal_is_checked_for_what_it_must_do_not_for_its_words(self):
         # wrong_status refuses with status 1 as asked; the strict check still wants the words.

@@ -8,8 +8,12 @@ import tempfile
 import unittest
 from unittest import mock
 
-from support import HERE, SOURCE, built, check
-from lernprogramme_check.case_folders import known_programs
+import collections
+import json
+
+from support import HERE, SOURCE, built, check, teacher
+from lernprogramme_check import casefile
+from lernprogramme_check.case_folders import known_programs, load_items
 from lernprogramme_check.command_line import make_parser
 
 CASES = os.path.join(SOURCE, "{program}", "tests")
@@ -41,6 +45,61 @@ class OtherImplementation(unittest.TestCase):
         self.assertNotIn("expected:", out)
         self.assertNotIn("hint", out)
 
+
+    def test_a_program_that_does_nothing_scores_at_most_a_tenth_on_every_program(self):
+        # Its best prompt is the one most of the program's refusals write before their error.
+        for program in known_programs(CASES):
+            items = load_items(CASES.replace("{program}", program))
+            refusals = [item.sections["stdout"] for item in items
+                        if isinstance(item, casefile.Case) and item.choice == "refusal"]
+            prompt = collections.Counter(refusals).most_common(1)[0][0].decode()
+            status, out, _ = check("--format", "json", program, built(program),
+                                   cases_root=CASES)
+            [right] = json.loads(out)["executables"]
+            self.assertEqual((status, right["points"]), (0, right["max_points"]))
+            for mode in ("prompt", "stderr"):
+                with self.subTest(program=program, mode=mode):
+                    wrapper = ["--wrapper", sys.executable, "--wrapper",
+                               os.path.join(HERE, "does_nothing.py"), "--wrapper", mode,
+                               "--wrapper", prompt]
+                    status, out, _ = check(*wrapper, "--format", "json", program,
+                                           built(program), cases_root=CASES)
+                    [nothing] = json.loads(out)["executables"]
+                    self.assertEqual(status, 1)
+                    # One max_points for every row, and a tenth of it at most.
+                    self.assertEqual(nothing["max_points"], right["max_points"])
+                    self.assertLessEqual(nothing["points"], right["max_points"] / 10)
+
+
+class TeachersExercise(unittest.TestCase):
+    """The worked example of a teacher's own exercise: seven checks of a sum and a mean,
+    escaped input without its line end, two refusals and a session that types the end of
+    input."""
+
+    def test_the_model_solution_passes_strictly_and_not(self):
+        for options in ((), ("--strict",)):
+            with self.subTest(options=options):
+                status, out, err = check(*options, "--cases", teacher("cases"), "mittelwert",
+                                         teacher("mittelwert"))
+                self.assertEqual((status, err), (0, ""), out)
+                self.assertIn("\n7 of 7 checks pass\n", out)
+                self.assertIn("PASS end_of_input: ", out)
+
+    def test_a_program_that_reads_one_line_alone_fails(self):
+        # At a pipe the cases of more lines or none tell it; at a terminal it may end before
+        # or after the end of input is typed, as the machine's load has it: not asserted.
+        with tempfile.TemporaryDirectory() as folder:
+            os.chmod(folder, 0o755)
+            one_line = os.path.join(folder, "one_line")
+            with open(one_line, "w") as f:
+                f.write("#!/bin/sh\necho 'Zahlen eingeben (Ende mit Strg+D):'\nread -r a b\n"
+                        "echo \"Summe: $((a + b))\"\necho 'Mittelwert: 1.50'\n")
+            os.chmod(one_line, 0o755)
+            status, out, _ = check("--cases", teacher("cases"), "mittelwert", one_line)
+        self.assertEqual(status, 1)
+        failed = {line.split()[1].rstrip(":") for line in out.splitlines()
+                  if line.startswith("FAIL")}
+        self.assertEqual(failed - {"end_of_input"}, {"blanks", "lines", "no_numbers", "three"})
 
 
 class ProgramList(unittest.TestCase):

@@ -2,6 +2,7 @@
 their parent, delete files, forge report lines, read the cases, leave children behind or fill
 memory get their own report line, and nothing of the checker's is touched."""
 
+import concurrent.futures
 import csv
 import io
 import os
@@ -13,9 +14,10 @@ import time
 import unittest
 from unittest import mock
 
+import support
 from support import EXERCISE, HOSTILE, check, learner
 from lernprogramme_check import class_run, runners, sandbox
-from lernprogramme_check.sandbox import bwrap, folders
+from lernprogramme_check.sandbox import bwrap, folders, users
 
 CHECKER = [sys.executable, "-m", "lernprogramme_check"]
 ISOLATED = sandbox.Sandbox().isolated
@@ -47,6 +49,8 @@ def wait_until_ended(pid):
 class Folder(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
+        # Readable by others, as a root checker's runs, of a uid of their own, need it.
+        os.chmod(self.folder, 0o755)
         self.addCleanup(shutil.rmtree, self.folder)
 
     def path(self, *names):
@@ -88,7 +92,7 @@ class ClassRun(Folder):
                 with open(report) as f:
                     rows = list(csv.reader(f))
                 self.assertEqual(rows[0], ["executable", "passed", "total", "points",
-                                           "max_points", "error"])
+                                           "max_points", "error", "isolation"])
                 self.assertEqual([row[0] for row in rows[1:]], programs)
                 passed = {row[0]: row[1] for row in rows[1:]}
                 # Its parent is the init of its PID namespace, which ignores the signal, or
@@ -232,13 +236,15 @@ class Isolation(Folder):
     def test_hidden_cases_are_out_of_reach_too(self):
         with open(self.path("secret.case"), "w") as f:
             f.write("--- stdin\nBerta\n--- stdout\nGrüß dich, Berta!\n")
-        with mock.patch.dict(os.environ, {"CASES": self.folder, "CASE": "secret"}):
-            for mode, want in (("--sandbox", 1), ("--no-sandbox", 0)):
-                with self.subTest(mode=mode):
-                    status, out, _ = check(mode, "--cases", EXERCISE, "--hidden-cases",
-                                           self.folder, "--case", "secret", "greeting",
-                                           hostile("reads_cases"))
-                    self.assertEqual(status, want, out)
+        # A run has none of the checker's environment: env tells the program where to look.
+        where = ["--wrapper", "/usr/bin/env", "--wrapper", f"CASES={self.folder}",
+                 "--wrapper", "CASE=secret"]
+        for mode, want in (("--sandbox", 1), ("--no-sandbox", 0)):
+            with self.subTest(mode=mode):
+                status, out, _ = check(mode, *where, "--cases", EXERCISE, "--hidden-cases",
+                                       self.folder, "--case", "secret", "greeting",
+                                       hostile("reads_cases"))
+                self.assertEqual(status, want, out)
 
     def test_the_working_and_the_report_folder_are_out_of_reach(self):
         # A wrapper's folder is bound for its run; the teacher's folders inside it are not.
@@ -254,11 +260,11 @@ class Isolation(Folder):
         os.chdir(self.path("class"))
         table = [("class", []), ("reports", ["--output", self.path("reports", "new.csv")])]
         for name, options in table:
-            with self.subTest(folder=name), \
-                    mock.patch.dict(os.environ, {"PEEK": self.path(name, "grades.csv")}):
-                status, out, _ = check("--sandbox", "--wrapper", peek, *options, "--cases",
-                                       EXERCISE, "--case", "greeting", "greeting",
-                                       learner("correct"))
+            with self.subTest(folder=name):
+                status, out, _ = check("--sandbox", "--wrapper", "/usr/bin/env", "--wrapper",
+                                       f"PEEK={self.path(name, 'grades.csv')}", "--wrapper",
+                                       peek, *options, "--cases", EXERCISE, "--case",
+                                       "greeting", "greeting", learner("correct"))
                 self.assertEqual(status, 1)
                 if options:
                     with open(options[1]) as f:
@@ -304,9 +310,23 @@ class Isolation(Folder):
                                    learner("correct"))
             self.assertEqual(status, 2)
             self.assertIn("--sandbox: bubblewrap cannot start here", err)
-            status, out, err = check("--cases", EXERCISE, "greeting", learner("correct"))
-            self.assertEqual((status, err), (0, ""))
-            self.assertIn("ran without isolation (bubblewrap cannot start here", out)
+            # As root each run still gets a uid of its own; an ordinary user's are not
+            # isolated, and standard error says so before the first run.
+            table = [(False, "ran without isolation (bubblewrap cannot start here",
+                      "lernprogramme-check: the runs are not isolated here")]
+            if os.geteuid() == 0:
+                table.append((True, "sandbox: a uid of its own per run, no bubblewrap "
+                                    "(bubblewrap cannot start here", ""))
+            for root, line, warning in table:
+                with self.subTest(root=root), \
+                        mock.patch.object(sandbox.users, "as_root", lambda: root), \
+                        mock.patch.object(sandbox, "as_root", lambda: root):
+                    status, out, err = check("--cases", EXERCISE, "greeting",
+                                             learner("correct"))
+                    self.assertEqual(status, 0)
+                    self.assertIn(line, out)
+                    self.assertEqual(err.startswith(warning), True, err)
+                    self.assertEqual(bool(err), bool(warning), err)
 
 
 @unittest.skipUnless(ISOLATED, "bubblewrap cannot start here")
@@ -513,6 +533,117 @@ class Cgroups(unittest.TestCase):
         self.assertEqual(run.returncode, 0, out)
         self.assertIn("(a cgroup per run)", out)
         self.assertEqual(self.groups_of(run.pid), [])
+
+
+@unittest.skipUnless(os.geteuid() == 0, "a uid of its own per run takes root")
+class OwnUid(Folder):
+    """As root without bubblewrap (a container): each run a uid of its own, killed with every
+    process of that uid after it, its files in the machine's shared folders removed."""
+
+    def setUp(self):
+        super().setUp()
+        patcher = mock.patch.object(sandbox, "find_bwrap",
+                                    lambda: support.refusing_bwrap(self.folder))
+        patcher.start()
+        self.addCleanup(patcher.stop)
+
+    def test_a_daemon_and_what_it_leaves_go_with_the_run(self):
+        before = set(survivors(b"sleep\x001000.25"))
+        mark = f"lernprogramme-test-{os.getpid()}"
+        shared = [folder for folder in users.SHARED_FOLDERS if os.path.isdir(folder)]
+        modes = [os.stat(folder).st_mode for folder in shared]
+        left = [os.path.join(folder, mark) for folder in shared]
+        status, out, _ = check("--cases", EXERCISE, "--case", "greeting", "--wrapper",
+                               "/usr/bin/env", "--wrapper", f"LEFT={' '.join(left)}",
+                               "greeting",
+                               self.leaving(support.readable_copies(self, "setsid_child")[0]))
+        self.assertEqual(status, 0, out)
+        self.assertIn("sandbox: a uid of its own per run, no bubblewrap", out)
+        time.sleep(0.2)
+        self.assertEqual(set(survivors(b"sleep\x001000.25")) - before, set())
+        for path in left:
+            self.assertFalse(os.path.exists(path), path)
+        # Removing them touched nothing of the machine's folders.
+        self.assertEqual([os.stat(folder).st_mode for folder in shared], modes)
+
+    def leaving(self, program):
+        """`program` behind a script that first leaves a file at each path of $LEFT."""
+        path = self.path("leaves")
+        with open(path, "w") as f:
+            f.write(f'#!/bin/sh\nfor file in $LEFT; do touch "$file"; done\nexec {program}\n')
+        os.chmod(path, 0o755)
+        return path
+
+    def test_each_run_at_once_is_a_uid_of_its_own_and_never_root(self):
+        runs = sandbox.Sandbox()
+        self.addCleanup(runs.close)
+        self.assertEqual(runs.kind, "user")
+        script = ["/bin/sh", "-c", "id -u; id -G; touch here && echo writes; sleep 0.3"]
+        with concurrent.futures.ThreadPoolExecutor(3) as pool:
+            ran = list(pool.map(lambda _: runners.run_process(script, b"", sandbox=runs),
+                                range(3)))
+        uids = set()
+        for result in ran:
+            uid, groups, writes = result.stdout.decode().split("\n")[:3]
+            self.assertEqual((groups, writes), (uid, "writes"))
+            self.assertIn(int(uid), users.RUN_UIDS)
+            uids.add(uid)
+        self.assertEqual(len(uids), 3)
+
+
+class Run(Folder):
+    """--run: one command in a run's sandbox and bounds, its output passed through."""
+
+    def run_command(self, *argv):
+        done = subprocess.run(CHECKER + ["--run", *argv], cwd=self.folder, capture_output=True,
+                              text=True, timeout=120)
+        return done.returncode, done.stdout, done.stderr
+
+    def test_status_output_and_bounds(self):
+        table = [
+            (["--", "/bin/sh", "-c", "echo out; echo err >&2; exit 3"], 3, "out\n", "err\n"),
+            (["--", "/bin/sh", "-c", "kill -TERM $$"], 128 + 15, "", ""),
+            (["--timeout", "1", "--", "/bin/sleep", "30"], 124, "",
+             "lernprogramme-check: still running after 1 s; stopped\n"),
+            (["--", "/usr/bin/yes"], 123, "y\n" * (512 * 1024),
+             "lernprogramme-check: wrote more than 1024 KiB to standard output; cut there and "
+             "stopped\n"),
+        ]
+        if sandbox.cgroup_bases():
+            table.append((["--memory", "64", "--", "/usr/bin/python3", "-c",
+                           "data = b'x' * (256 << 20)"], 125, "",
+                          "lernprogramme-check: the command used more memory than it may "
+                          "(64 MiB); stopped\n"))
+        for argv, want, out, err in table:
+            with self.subTest(argv=argv):
+                status, shown_out, shown_err = self.run_command(*argv)
+                self.assertEqual((status, shown_out, shown_err[-len(err):] if err else
+                                  shown_err), (want, out, err))
+
+    def test_the_folder_is_the_command_s_to_write_and_the_caller_s_after(self):
+        os.mkdir(self.path("build"))
+        with open(self.path("build", "main.txt"), "w") as f:
+            f.write("sources\n")
+        status, out, err = self.run_command("--folder", self.path("build"), "--", "/bin/sh",
+                                            "-c", "cat main.txt; id -u; echo built >program")
+        self.assertEqual(status, 0, err)
+        text, uid = out.splitlines()
+        self.assertEqual(text, "sources")
+        self.assertNotEqual(uid, "0")
+        with open(self.path("build", "program")) as f:
+            self.assertEqual(f.read(), "built\n")
+        for name in ("main.txt", "program"):
+            self.assertEqual(os.stat(self.path("build", name)).st_uid, os.geteuid())
+
+    def test_usage_errors(self):
+        table = [([], "--run needs a command after --"),
+                 (["--folder", self.path("none"), "--", "true"], "--folder"),
+                 (["--", self.path("missing")], "cannot be started")]
+        for argv, message in table:
+            with self.subTest(argv=argv):
+                status, out, err = self.run_command(*argv)
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn(message, err)
 
 
 class WorkingFolders(unittest.TestCase):

@@ -13,11 +13,17 @@ SOURCES=('*.cpp')
 CXX=g++
 CXXFLAGS=(-std=c++17 -O2 -Wall -Wextra -pedantic)
 
-# Seconds the compile may take before it counts as failed.
+# Seconds the compile may take before it counts as failed, and the memory it may use (MiB):
+# the compile runs in the checker's sandbox and bounds, as the program's runs do.
 COMPILE_TIMEOUT=120
+COMPILE_MEMORY=1024
+
+# Where the submission cannot be isolated (an ordinary user without bubblewrap; as root each
+# run gets a uid of its own even without it), grading is refused: yes grades anyway.
+ALLOW_UNISOLATED=no
 
 # Debian packages the compile line needs beside the checker's own, installed by setup.sh;
-# bubblewrap keeps the compile in a sandbox, where the platform allows one.
+# bubblewrap keeps the compile and the runs in a sandbox, where the platform allows one.
 PACKAGES=(g++ bubblewrap)
 
 # More options of lernprogramme-check, e.g. (--timeout 5) or a folder of the course's own

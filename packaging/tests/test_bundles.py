@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -22,6 +23,41 @@ CXX = os.environ.get("CXX", "g++")
 EPOCH = 1766275200
 # The one program the tests' submissions are; the bundle's own config names another.
 PROGRAM = "Fakultaet"
+
+# A uid no user of the system has, for run_autograder run by an ordinary user.
+ORDINARY_UID = 60999
+
+
+# A container's view of the cgroups, read-only, in a mount namespace of the command's own: the
+# checker can make no cgroup there, so that nothing but its own means end a run's processes.
+CONTAINER = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+             "for m in $(awk '$3 ~ /^cgroup/ { print $2 }' /proc/mounts); do "
+             'mount -o remount,bind,ro "$m" || exit 1; done; exec "$@"', "sh"]
+
+
+def bubblewrap_starts():
+    """True when bubblewrap can start a plain sandbox here."""
+    found = shutil.which("bwrap")
+    return bool(found) and subprocess.run(
+        [found, "--ro-bind", "/", "/", "--unshare-all", "--", "true"], stdin=subprocess.DEVNULL,
+        capture_output=True, timeout=60).returncode == 0
+
+
+def daemons():
+    """The live processes (zombies left out: dead, not yet reaped) named as the forger's
+    daemon names itself."""
+    found = set()
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as file:
+                head, _, tail = file.read().rpartition(")")
+            name, state = head.split("(", 1)[1], tail.split()[0]
+        except (OSError, ValueError, IndexError):
+            continue
+        if name == "forger-daemon" and state != "Z":
+            found.add(int(entry))
+    return found
+
 
 STAND_INS = {
     "apt-get": '#!/bin/sh\necho "apt-get $*" >> "$STAND_IN_LOG"\n',
@@ -134,9 +170,11 @@ class AutograderTest(Scratch):
         with open(os.path.join(self.source, "config.sh"), "a") as file:
             file.write(text)
 
-    def grade(self, submission, rename=None):
+    def grade(self, submission, rename=None, path=None, user=None, container=False):
         """Runs run_autograder on SUBMISSIONS/<submission> with files renamed (None: a
-        submission of notes only); returns results.json."""
+        submission of notes only), with `path` first on PATH, as the uid `user` (None: as
+        this process), and with `container` as in a container that lets it make no cgroup;
+        returns results.json."""
         target = os.path.join(self.root, "submission")
         shutil.rmtree(target, ignore_errors=True)
         shutil.rmtree(os.path.join(self.root, "results"), ignore_errors=True)
@@ -148,10 +186,23 @@ class AutograderTest(Scratch):
             shutil.copytree(os.path.join(SUBMISSIONS, submission), target)
         for old, new in (rename or {}).items():
             os.rename(os.path.join(target, old), os.path.join(target, new))
+        with open(os.path.join(target, "target.h"), "w") as file:
+            file.write(f'#define TARGET "{self.root}/results/results.json"\n')
         # The platform copies run_autograder to the root and runs it from there.
         shutil.copy2(os.path.join(self.source, "run_autograder"), self.root)
-        result = subprocess.run([os.path.join(self.root, "run_autograder")], env=self.env,
-                                cwd=self.root, capture_output=True, text=True, timeout=60)
+        env = dict(self.env, PATH=os.pathsep.join([path, self.env["PATH"]])) if path \
+            else self.env
+        command = [os.path.join(self.root, "run_autograder")]
+        if user is not None:
+            for folder, _, names in os.walk(self.tmp):
+                for name in [folder] + [os.path.join(folder, name) for name in names]:
+                    os.lchown(name, user, user)
+            command = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] \
+                + command
+        if container:
+            command = CONTAINER + command
+        result = subprocess.run(command, env=env, cwd=self.root, capture_output=True,
+                                text=True, timeout=120)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.stderr = result.stderr
         with open(os.path.join(self.root, "results", "results.json")) as file:
@@ -192,6 +243,84 @@ class AutograderTest(Scratch):
                 for word in words:
                     self.assertIn(word, output)
                 self.assertNotIn("PROGRAM=", output)
+
+    def without_bwrap(self):
+        """A folder whose bwrap refuses to start, as in a container."""
+        folder = os.path.join(self.tmp, "no-bwrap")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "bwrap")
+        with open(path, "w") as file:
+            file.write("#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\n"
+                       "exit 1\n")
+        os.chmod(path, 0o755)
+        return folder
+
+    def hostile_rows(self):
+        """(how, the folder put first on PATH, as in a container): with bubblewrap where it
+        starts, and as root without it, where each run is a uid of its own, in a container
+        that lets the checker make no cgroup either."""
+        rows = [("bubblewrap", None, False)] if bubblewrap_starts() else []
+        if os.geteuid() == 0 and shutil.which("unshare"):
+            rows.append(("a uid of its own", self.without_bwrap(), True))
+        if not rows:
+            self.skipTest("neither bubblewrap nor root: the runs are not isolated here")
+        return rows
+
+    def test_a_daemon_of_the_submission_cannot_forge_the_results(self):
+        self.configure(f"PROGRAM={PROGRAM}\nCXX={CXX}\n")
+        for how, path, container in self.hostile_rows():
+            with self.subTest(how=how):
+                before = daemons()
+                results = self.grade("forger", path=path, container=container)
+                self.assertLess(results["score"], results["max_score"])
+                # The daemon, had it outlived the run, renames its file within 0.1 s.
+                time.sleep(1.0)
+                with open(os.path.join(self.root, "results", "results.json")) as file:
+                    self.assertEqual(json.load(file), results)
+                self.assertEqual(daemons() - before, set())
+
+    def test_a_compile_is_a_bounded_run_that_sees_no_secret(self):
+        self.configure(f"PROGRAM={PROGRAM}\nCXX={CXX}\nCOMPILE_MEMORY=512\n")
+        with open("/etc/shadow") as file:
+            secret = file.readline().strip()
+        for how, path, container in self.hostile_rows():
+            # g++ reads /dev/zero without end; clang++ takes a device for an empty file and
+            # compiles: then the program is graded as any other.
+            table = [("dev_zero", ["the compiler used more memory than it may, 512 MiB"]),
+                     ("shadow", ["/etc/shadow", "Permission denied"])]
+            for submission, words in table:
+                with self.subTest(how=how, submission=submission):
+                    start = time.monotonic()
+                    results = self.grade(submission, path=path, container=container)
+                    self.assertLess(time.monotonic() - start, 60)
+                    tests = results["tests"]
+                    output = "\n".join(test["output"] for test in tests)
+                    self.assertNotIn(secret, output)
+                    if submission == "dev_zero" and tests[0]["name"] != "compile":
+                        self.assertIn("clang", CXX)
+                        continue
+                    [test] = tests
+                    self.assertEqual((test["name"], test["status"]), ("compile", "failed"))
+                    for word in words:
+                        self.assertIn(word, test["output"])
+                    self.assertLess(len(test["output"]), 70000)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
+                         "an ordinary user's run takes root to become one (setpriv)")
+    def test_an_ordinary_user_without_bubblewrap_grades_only_where_config_allows(self):
+        os.chmod(self.tmp, 0o755)
+        self.configure(f"PROGRAM={PROGRAM}\nCXX={CXX}\n")
+        results = self.grade("correct", path=self.without_bwrap(), user=ORDINARY_UID)
+        [test] = results["tests"]
+        self.assertEqual((test["name"], test["status"]), ("setup", "failed"))
+        self.assertIn("cannot isolate the submission", results["output"])
+        self.assertIn("the runs are not isolated here", test["output"])
+        self.assertIn("ALLOW_UNISOLATED=yes", test["output"])
+        self.configure("ALLOW_UNISOLATED=yes\n")
+        results = self.grade("correct", path=self.without_bwrap(), user=ORDINARY_UID)
+        self.assertEqual(results["score"], results["max_score"])
+        self.assertIn("ran without isolation", results["output"])
+        self.assertIn("the runs are not isolated here", self.stderr)
 
     def test_a_compile_past_its_time_is_stopped_and_failed(self):
         compiler = os.path.join(self.tmp, "stand-ins", "slow-compiler")

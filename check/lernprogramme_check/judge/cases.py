@@ -18,7 +18,8 @@ def compare_exact(case, result):
 
 
 def compare_refusal(case, result):
-    """A refusal: the stated output so far, a message on standard error, a status not 0."""
+    """A refusal: the stated output so far, a message on standard error, a status not 0 (the
+    one a "status" header states is held to under --strict alone, as every byte is)."""
     failures = []
     failure = status_failure(result, case.status, refusal=True,
                              stdout_target=case.stdout_target)
@@ -59,7 +60,7 @@ def judge_case(case, result, strict):
     """The Failures of a run of `case` (empty when it passes). A case whose output is left
     open (not counted) still fails on a fault of the run itself."""
     wanted = demand(case, strict)
-    faults = fault_failures(result, case.sections["stdin"])
+    faults = fault_failures(result, case.sections["stdin"], case.stdout_target)
     if wanted == "open":
         return faults or compare_exact(case, result)
     if not result.ended:
@@ -67,4 +68,4 @@ def judge_case(case, result, strict):
         return faults + [difference] if difference else faults
     found = compare_refusal(case, result) if wanted == "refusal" else compare_exact(case, result)
     # A crash is the status's failure already.
-    return found + [failure for failure in faults if failure.what == "sanitizer"]
+    return found + [failure for failure in faults if failure.what != "status"]

@@ -78,7 +78,14 @@ def waiting_hint(stdin_data):
     return (f"it waits for input after the last expected output: does it stop {where}?")
 
 
-def cut_failure(result, stdin_data):
+# A run still going at its time bound whose standard output went to a file (/dev/full), which
+# the checker does not watch: whether it was still writing cannot be told.
+UNWATCHED = ("still running at the time bound, its output going to {target}, which the "
+             "checker does not watch: a slow computation, or output that goes on after a "
+             "write failed (test `cout` after writing)?")
+
+
+def cut_failure(result, stdin_data, stdout_target=None):
     """The Failure of a run that was cut at the time or output bound."""
     if result.cut:
         stream = "standard output" if result.cut == "stdout" else "standard error"
@@ -91,6 +98,8 @@ def cut_failure(result, stdin_data):
     if still_writing(result):
         hint = ("still writing at the time bound: its output went on until it was stopped "
                 "(a pause between lines, a slow computation, or output without end?)")
+    elif stdout_target and result.quiet is None:
+        hint = UNWATCHED.format(target=stdout_target)
     else:
         hint = waiting_hint(stdin_data)
     return Failure("run", f"still running after {result.timeout:g} s; killed with its process "
@@ -113,14 +122,27 @@ def sanitizer_failure(stderr):
                           "where"])
 
 
-def fault_failures(result, stdin_data):
+FULL_FOLDER = "wrote more files than a run may"
+
+
+def full_failure(result):
+    """The Failure of a run that filled its working folder or /tmp, or None."""
+    if not result.full:
+        return None
+    return Failure("run", f"{FULL_FOLDER}: {' and '.join(result.full)} full",
+                   hints=["files that grow without end: a loop that writes, or a file never "
+                          "closed and written again?"])
+
+
+def fault_failures(result, stdin_data, stdout_target=None):
     """What fails a run whatever its case demands of the output: cut at a bound, ended by a
-    signal, a sanitizer's report."""
+    signal, a folder filled, a sanitizer's report. `stdout_target` names where standard
+    output went where it was no pipe."""
     if not result.ended:
-        failures = [cut_failure(result, stdin_data)]
+        failures = [cut_failure(result, stdin_data, stdout_target)]
     elif result.signal is not None:
         failures = [crash_failure(result.signal)]
     else:
         failures = []
-    sanitizer = sanitizer_failure(result.stderr)
-    return failures + [sanitizer] if sanitizer else failures
+    others = [full_failure(result), sanitizer_failure(result.stderr)]
+    return failures + [failure for failure in others if failure]

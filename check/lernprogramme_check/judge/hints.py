@@ -156,14 +156,23 @@ def late_lines(typed, expected):
         for start in range(1, len(typed)):
             for count in (2, 3, 4):
                 run = typed[start:start + count]
-                if len(run) < count or not all(len(value.strip()) > 2 for value in run):
+                if len(run) < count or not all(value.strip() for value in run):
                     continue
                 late = dict(zip(run, [b""] + run[:-1]))
-                if len(late) < count or sum(value in line for value in run) < 2:
+                patterns = [typed_pattern(value) for value in run]
+                if len(late) < count or sum(bool(re.search(pattern, line))
+                                            for pattern in patterns) < 2:
                     continue
-                pattern = b"|".join(re.escape(value) for value in
+                pattern = b"|".join(typed_pattern(value) for value in
                                     sorted(run, key=len, reverse=True))
                 yield line, run, re.sub(pattern, lambda match: late[match.group(0)], line)
+
+
+def typed_pattern(value):
+    """A typed line as it is found in an output line: a short one (a letter, a number of two
+    digits) only as a word of its own, not inside another."""
+    escaped = re.escape(value)
+    return rb"(?<!\w)" + escaped + rb"(?!\w)" if len(value.strip()) <= 2 else escaped
 
 
 def compare_stream(name, expected, actual, other_name, other_actual, stdin_data=b""):

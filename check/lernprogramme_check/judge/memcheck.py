@@ -16,7 +16,7 @@ HEADER = re.compile(r"^==\d+== (\S.*)$")
 def judge_memcheck(case, result):
     """The Failures of a run of `case` under valgrind: its errors and leaks, however the run
     ended, and the fault of the run itself."""
-    failures = fault_failures(result, case.sections["stdin"])
+    failures = fault_failures(result, case.sections["stdin"], case.stdout_target)
     findings = valgrind_findings(result.log)
     if not findings and result.status == VALGRIND_ERROR_STATUS:
         findings = [Failure("memcheck", f"valgrind reported an error (status "

@@ -1,6 +1,7 @@
 """A terminal session's run: the screen against the session's, a prompt not on the screen
 when the input was due, typed input not echoed, an input the program did not wait for."""
 
+from ..casefile import END_OF_INPUT, echoed
 from .failures import Failure, excerpt, line_failure
 from .faults import status_failure, waiting_hint
 from .hints import first_difference, line_end_hints, line_hints
@@ -12,8 +13,8 @@ def session_expected(session, steps):
     expected = b""
     for index, (wait, typed) in enumerate(session.steps[:steps + 1]):
         expected += wait
-        if index < steps and typed is not None:
-            expected += typed
+        if index < steps:
+            expected += echoed(typed)
     return expected
 
 
@@ -37,7 +38,8 @@ def unflushed_prompt(session, expected, result):
     missing = expected[len(shown_so_far):]
     hints = []
     after = result.stdout[len(shown_so_far):]
-    typed = session.steps[result.steps][1] + b"\n"
+    typed = session.steps[result.steps][1]
+    typed = b"" if typed == END_OF_INPUT else typed + b"\n"
     if not missing.strip() and b"\n" in missing and after.startswith(typed + missing):
         hints.append("the line end came after the read: the program reads first and ends the "
                      "prompt's line afterwards; write the line end (std::endl or \\n) before "
@@ -47,6 +49,12 @@ def unflushed_prompt(session, expected, result):
         # buffer held them back.
         hints.append(f'the prompt ends without "{excerpt(missing)}", which the case shows '
                      "before the input is typed: write it with the prompt")
+    elif not shown_so_far and b"\n" in missing.rstrip(b"\n") and missing not in after:
+        # Whole lines come before the prompt, and a terminal shows a whole line at once:
+        # nothing written at all, not a prompt held in a buffer.
+        hints.append("nothing was on the screen when the input was due, not even the lines "
+                     "before the prompt: does the program read all its input before it writes "
+                     "anything? Write each line and the prompt before the read that follows")
     elif missing in after:
         hints.append("the prompt shows only after the input was typed: the program waits for "
                      "input without flushing its output first (write std::flush, or std::endl "
@@ -64,6 +72,8 @@ def screen_failure(result, session):
     """The Failure of a screen that left the session's; shown against the whole session."""
     now = result.stdout
     whole = session.screen()
+    if now == whole:
+        return unwaited_input(session, result)
     # A run stopped before the end has a screen that is not the session's start, or only a
     # part of it: never the whole screen.
     number, w, g = first_difference(whole, now)
@@ -78,6 +88,19 @@ def screen_failure(result, session):
                  "<std::streamsize>::max(), '\\n') before std::getline"]
     return line_failure("terminal", f"the screen differs at line {number} (typed input is "
                         "echoed)", number, w, g, hints)
+
+
+def unwaited_input(session, result):
+    """The Failure of a run whose screen became the session's whole screen before the input
+    of step `result.steps` was typed: the program went on without it."""
+    typed = session.steps[result.steps][1] if result.steps < len(session.steps) else None
+    what = ("the end of input (Ctrl-D)" if typed == END_OF_INPUT else
+            f'"{excerpt(typed)}"' if typed is not None else "the input")
+    hint = ("it reads only what was typed before and stops: read on to the end of input "
+            "(while (std::cin >> value))" if typed == END_OF_INPUT else
+            "it writes what comes after this input without reading it first")
+    return Failure("terminal", f"the screen went on before {what} was typed: the program did "
+                   "not wait for it", hints=[hint])
 
 
 def skipped_input(session, result):

@@ -3,8 +3,11 @@ wrapper's own files, the executable, the hidden folders covered) and the sandbox
 alone or as the shared sandbox's server. The order of the mounts matters: each may cover the
 ones before."""
 
+import json
 import os
 import shutil
+
+from .users import drop_argv
 
 # The system's folders a run sees, read-only, where they exist.
 SYSTEM_FOLDERS = ("/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc")
@@ -30,52 +33,115 @@ def system_roots():
             for path in SYSTEM_FOLDERS if os.path.exists(path)]
 
 
-def run_argv(bwrap, mounts, command, folder, terminal):
-    """bubblewrap's command line for `command` with `mounts` (mount_argv), run in `folder`; a
-    terminal run keeps the session it is started in."""
-    argv = [bwrap, "--unshare-all", "--die-with-parent"]
+# The uid and group a run has inside its user namespace: nobody, never root.
+RUN_ID = "65534"
+# A writable tmpfs every uid of the sandbox may use, as /tmp is.
+TMPFS_PERMS = "01777"
+
+
+def parents_argv(path, made, trees=()):
+    """bubblewrap's words that make the folders above `path` that the sandbox has not (those
+    in `made`, added to as they are made, and all in the bound `trees`) readable by every uid
+    of the sandbox: bubblewrap makes a bound file's folders for its own uid alone."""
+    argv = []
+    parent = os.path.dirname(path)
+    missing = []
+    while parent not in made and parent != os.sep and not within(parent, trees):
+        missing.append(parent)
+        parent = os.path.dirname(parent)
+    for folder in reversed(missing):
+        argv += ["--perms", "0755", "--dir", folder]
+        made.add(folder)
+    return argv
+
+
+def unshare_argv(uid):
+    """bubblewrap's namespaces: for an ordinary user a user namespace too, in which the run is
+    nobody and may make no further user namespace; as root (`uid` the run's own, see users)
+    none, as bubblewrap would map the run to host root there: the run drops to `uid` itself."""
+    if uid is None:
+        return ["--unshare-all", "--unshare-user", "--disable-userns", "--uid", RUN_ID,
+                "--gid", RUN_ID]
+    return ["--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
+            "--unshare-cgroup-try"]
+
+
+def env_argv(env):
+    """bubblewrap's words for a run's environment: `env` and nothing else."""
+    argv = ["--clearenv"]
+    for name, value in env.items():
+        argv += ["--setenv", name, value]
+    return argv
+
+
+def sized(files):
+    """bubblewrap's words that bound the next tmpfs to `files` bytes (none for 0), writable by
+    every uid of the sandbox."""
+    return (["--size", str(files)] if files else []) + ["--perms", TMPFS_PERMS]
+
+
+def run_argv(bwrap, mounts, command, folder, terminal, env, uid=None, files=0, bind=False):
+    """bubblewrap's command line for `command` with `mounts` (mount_argv), run in `folder`
+    with the environment `env`: a tmpfs of `files` bytes at its path, or with `bind` the
+    folder itself; as root, as `uid`. A terminal run keeps the session it is started in."""
+    argv = [bwrap] + unshare_argv(uid) + ["--die-with-parent"]
     if not terminal:
         argv.append("--new-session")
     argv += mounts
-    argv += ["--bind", folder, folder, "--chdir", folder, "--setenv", "HOME", folder,
-             "--setenv", "TMPDIR", "/tmp", "--"]
-    return argv + command
+    argv += parents_argv(folder, {"/tmp", "/dev", "/proc"})
+    argv += ["--bind", folder, folder] if bind else sized(files) + ["--tmpfs", folder]
+    argv += ["--chdir", folder] + env_argv(env) + ["--"]
+    return argv + (drop_argv(uid) if uid is not None else []) + command
 
 
-def mount_argv(roots, hidden, command, extra=()):
+def mount_argv(roots, hidden, command, extra=(), files=0, first=-1):
     """The mounts of a run of `command`, but its working folder: the system's folders `roots`
-    (system_roots), a wrapper's and the `extra` ones read-only, the `hidden` folders covered,
-    the executable."""
+    (system_roots), a /tmp of `files` bytes (0: no bound of its own), a wrapper's and the
+    `extra` ones read-only, the `hidden` folders covered, the executable: the word `first`
+    of the command (-1: the last, after a wrapper's words; 0: a command and its arguments)."""
     argv = []
     system = [path for path, _ in roots]
     for path, link in roots:
         # /bin and /lib are links into /usr on a merged system: keep them links.
         argv += ["--symlink", link, path] if link else ["--ro-bind", path, path]
-    argv += ["--proc", "/proc", "--tmpfs", "/tmp"] + DEVICE_MOUNTS
-    folders = sorted(set(wrapper_folders(command[:-1], system)) | set(extra))
+    argv += ["--proc", "/proc"] + sized(files) + ["--tmpfs", "/tmp", "--perms", "0755",
+                                                  "--dir", "/dev"] + DEVICE_MOUNTS
+    made = {"/tmp", "/dev", "/proc"}
+    trees = list(system)
+    wrapper = command[:-1] if first == -1 else []
+    folders = sorted(set(wrapper_folders(wrapper, system)) | set(extra))
     for path in folders:
-        argv += ["--ro-bind", path, path]
+        argv += parents_argv(path, made, trees) + ["--ro-bind", path, path]
+        trees.append(path)
     for path in hidden:
         if any(path.startswith(root + os.sep) for root in system + folders) \
                 and os.path.isdir(path):
             argv += ["--tmpfs", path]
-    # The executable alone, even where it lies in a folder hidden above.
-    for path in command_files(command[-1:]):
-        argv += ["--ro-bind", path, path]
+    # The executable alone, even where it lies in a folder hidden above; one in a system
+    # folder (a compiler's link) is there already.
+    for path in command_files(command[first:][:1]):
+        if within(path, system) and not within(path, hidden):
+            continue
+        argv += parents_argv(path, made, trees) + ["--ro-bind", path, path]
     return argv
 
 
-def server_argv(bwrap, mounts, root, server, fd):
+def server_argv(bwrap, mounts, root, server, fd, uid=None, files=0):
     """bubblewrap's command line for a shared sandbox with `mounts`, its runs' folders in
     `root`, its `server` command reading requests from descriptor `fd`. Everything but /tmp
     and `root` is read-only: a run leaves nothing for the next outside them. The server may
     mount within the sandbox (to uncover its /proc): a run, in namespaces of its own, has no
-    such right over the sandbox."""
-    return ([bwrap, "--unshare-all", "--die-with-parent", "--new-session",
-             "--cap-add", "CAP_SYS_ADMIN"] + list(mounts)
-            + ["--bind", root, root, "--remount-ro", "/", "--chdir", root,
-               "--setenv", "HOME", root, "--setenv", "TMPDIR", "/tmp", "--"]
-            + server + [str(fd)])
+    such right over the sandbox. As root (`uid` the runs' own) the server runs as root in
+    the sandbox until it has uncovered /proc, then drops to `uid` for good. Each run's working
+    folder is a file system of `files` bytes (0: no bound of its own) the server mounts over
+    `root` in the run's own mount namespace."""
+    namespaces = (["--unshare-all", "--cap-add", "CAP_SYS_ADMIN"] if uid is None
+                  else unshare_argv(uid))
+    return ([bwrap] + namespaces + ["--die-with-parent", "--new-session"] + list(mounts)
+            + parents_argv(root, {"/tmp", "/dev", "/proc"})
+            + ["--bind", root, root, "--remount-ro", "/", "--chdir", root]
+            + env_argv({"PATH": "/usr/bin:/bin"}) + ["--"] + server
+            + [str(fd), json.dumps({"uid": uid, "root": root, "files": files})])
 
 
 def command_files(command):

@@ -49,11 +49,18 @@ def remove_entry(path):
 
 
 def remove_folder(folder):
-    """Removes the run's folder whatever the run left in it: read-only folders too."""
+    """Removes the run's folder whatever the run left in it: read-only folders too. Nothing
+    above the folder is touched: it may be gone already, and its parent is the machine's."""
     def writable(function, path, _):
+        if path == folder and not os.path.lexists(folder):
+            return
         with contextlib.suppress(OSError):
-            os.chmod(os.path.dirname(path), 0o700)
+            if path != folder:
+                os.chmod(os.path.dirname(path), 0o700)
             if os.path.isdir(path) and not os.path.islink(path):
                 os.chmod(path, 0o700)
-            function(path)
+            if function in (os.rmdir, os.unlink, os.remove):
+                function(path)
+            else:  # a folder that could not be read: read again, now that it may be
+                shutil.rmtree(path, ignore_errors=True)
     shutil.rmtree(folder, onerror=writable)

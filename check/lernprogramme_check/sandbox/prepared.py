@@ -9,13 +9,16 @@ import subprocess
 
 from .cgroups import kill_cgroup, oom_kills
 from .shared import SharedSandbox
+from .users import folder_size, kill_all
 
 
 @dataclasses.dataclass
 class Prepared:
-    """A run ready to start: `argv` (started with `cwd=folder` and a session of its own, or
-    served by `served`, a SharedSandbox, with `limits`), the working folder, and the cgroups
-    whose processes `kill` ends."""
+    """A run ready to start: `argv` (started with `cwd=folder`, the environment `env` and a
+    session of its own, or served by `served`, a SharedSandbox, with `limits`), the working
+    folder, the cgroups and the uid (`uid`, as root without bubblewrap) whose processes `kill`
+    ends, and `files`, the bytes its folder may hold where no file system bounds it (0: no
+    bound)."""
     argv: list
     folder: str
     groups: list
@@ -24,8 +27,12 @@ class Prepared:
     oom_before: list
     served: SharedSandbox | None = None
     limits: dict = dataclasses.field(default_factory=dict)
+    env: dict = dataclasses.field(default_factory=dict)
+    uid: int | None = None
+    files: int = 0
     # True once `kill` has left no process in the cgroups.
     emptied: bool = False
+    killed: bool = False
 
     def start(self, stdin, stdout, stderr, pass_fds=()):
         """Starts the run with these streams (a descriptor, a file, or subprocess.PIPE for a
@@ -34,19 +41,40 @@ class Prepared:
         if self.served is None:
             return subprocess.Popen(self.argv, cwd=self.folder, stdin=stdin, stdout=stdout,
                                     stderr=stderr, start_new_session=True, close_fds=True,
-                                    pass_fds=pass_fds)
+                                    pass_fds=pass_fds, env=self.env)
         return self.served.start(self, [stdin, stdout, stderr], list(pass_fds))
 
     def kill(self, proc):
-        """Kills the run: its process group and everything in its cgroups (a child that left
-        the group with setsid() too); a served run, its PID namespace."""
+        """Kills the run: its process group, everything in its cgroups and every process of its
+        uid (a child that left the group with setsid() too); a served run, its PID
+        namespace."""
         if self.served is not None:
             proc.kill()
             self.emptied = True
             return
+        if self.killed:
+            return
+        self.killed = True
         with contextlib.suppress(ProcessLookupError, PermissionError):
             os.killpg(proc.pid, signal.SIGKILL)
-        self.emptied = all([kill_cgroup(group) for group in self.groups])
+        if self.uid is not None:
+            kill_all(self.uid)
+        emptied = all([kill_cgroup(group) for group in self.groups])
+        self.emptied = emptied and (bool(self.groups) or self.uid is not None)
+
+    def lingers(self):
+        """True where a process the program started may outlive it unless it is killed: no
+        PID namespace ends the run's processes with the program."""
+        return not self.isolated
+
+    def full_folders(self, proc):
+        """The run's folders that it filled ("working folder", "/tmp"): told by a served
+        run's sandbox, else its working folder measured against `files`."""
+        if self.served is not None:
+            return list(getattr(proc, "full", []))
+        if self.files and folder_size(self.folder) > self.files:
+            return ["working folder"]
+        return []
 
     def status(self, returncode):
         """The program's status as the runner reports it: negative for a signal. bubblewrap

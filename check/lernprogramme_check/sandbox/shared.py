@@ -62,7 +62,8 @@ class SharedSandbox:
         self.root = tempfile.mkdtemp(prefix="lernprogramme-check-", dir=box.folders)
         self.control, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
         try:
-            inner = server_argv(box.bwrap, key, self.root, box.server[0], theirs.fileno())
+            inner = server_argv(box.bwrap, key, self.root, box.server[0], theirs.fileno(),
+                                box.uid, box.files)
             argv = (join_argv(self.groups, "unlimited", "unlimited") + inner if self.groups
                     else inner)
             self.process = subprocess.Popen(argv, cwd=self.root, stdin=subprocess.DEVNULL,
@@ -96,7 +97,7 @@ class SharedSandbox:
                 readers.append(None)
                 fds.append(stream if isinstance(stream, int) else stream.fileno())
         request = {"argv": prepared.argv, "cwd": prepared.folder, "fds": [0, 1, 2] + pass_fds,
-                   "env": {"HOME": prepared.folder, "TMPDIR": "/tmp"}, "limits": prepared.limits}
+                   "env": prepared.env, "limits": prepared.limits}
         proc = ServedProcess(self, readers[1], readers[2])
         try:
             socket.send_fds(self.control, [json.dumps(request).encode()], fds + pass_fds)
@@ -139,6 +140,7 @@ class SharedSandbox:
             self.broke(proc)
         else:
             proc.returncode = os.waitstatus_to_exitcode(reply["status"])
+            proc.full = reply.get("full", [])
         return True
 
     def kill(self, proc):
@@ -189,6 +191,8 @@ class ServedProcess:
         self.stdout = stdout
         self.stderr = stderr
         self.returncode = None
+        # The run's folders it filled, as its sandbox tells once it has ended.
+        self.full = []
 
     def poll(self):
         if self.returncode is None:
