@@ -38,6 +38,15 @@ class HostIsolation:
 HOST = HostIsolation()
 
 
+def limits():
+    """What a host that runs the programs itself runs them with, as the command line would: the
+    time bound of a run ("timeout", seconds), the bytes each output stream may hold
+    ("output_limit"), the devices a case's stdout header may name ("devices") and the pattern of
+    a plain file name it may name instead, in the run's own folder ("plain_name", its source)."""
+    return {"timeout": float(DEFAULT_TIMEOUT), "output_limit": int(OUTPUT_LIMIT),
+            "devices": list(casefile.DEVICES), "plain_name": casefile.PLAIN_NAME.pattern}
+
+
 def is_session(item):
     return isinstance(item, casefile.Session)
 

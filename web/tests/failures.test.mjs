@@ -124,19 +124,22 @@ test("the fixture's sessions: the screen, the input the program got and the stat
 
 test("switching programs while one computes for ever starts the other in a new worker", async () => {
   const opened = await openReplaced("fibloop", asFibloop, (page) =>
-    // The page's hook for its worker: the same worker, counted, its end noted.
+    // Every program worker the page starts, counted, its end noted.
     page.evaluateOnNewDocument(() => {
       window.workers = [];
-      globalThis.lernprogrammeNewWorker = () => {
-        const worker = new Worker(new URL("src/runner.js", location.href), { type: "module" });
-        const terminate = worker.terminate.bind(worker);
-        const noted = { terminated: false };
-        worker.terminate = () => {
-          noted.terminated = true;
-          terminate();
-        };
-        window.workers.push(noted);
-        return worker;
+      const PageWorker = Worker;
+      window.Worker = class extends PageWorker {
+        constructor(url, options) {
+          super(url, options);
+          if (!String(url).endsWith("/run/program_worker.js")) return;
+          const noted = { terminated: false };
+          window.workers.push(noted);
+          const terminate = this.terminate.bind(this);
+          this.terminate = () => {
+            noted.terminated = true;
+            terminate();
+          };
+        }
       };
     }),
   );
@@ -157,13 +160,13 @@ test("switching programs while one computes for ever starts the other in a new w
 const broken = [
   {
     name: "a worker script that is not there",
-    replaced: { "/src/runner.js": { status: 404, type: "text/plain", body: "" } },
+    replaced: { "/src/run/program_worker.js": { status: 404, type: "text/plain", body: "" } },
     status: "Das Programm ist abgebrochen: der Worker ließ sich nicht starten",
-    errors: [/^404 for .*\/src\/runner\.js$/, /^request failed: .*\/src\/runner\.js$/],
+    errors: [/^404 for .*\/src\/run\/program_worker\.js$/, /^request failed: .*\/src\/run\/program_worker\.js$/],
   },
   {
     name: "a worker script that throws",
-    replaced: { "/src/runner.js": { type: "text/javascript", body: 'throw new Error("kaputt");' } },
+    replaced: { "/src/run/program_worker.js": { type: "text/javascript", body: 'throw new Error("kaputt");' } },
     status: "Das Programm ist abgebrochen: Uncaught Error: kaputt",
     errors: [/^Error: kaputt$/],
   },
@@ -203,7 +206,7 @@ for (const { name, replaced, status, errors: expectedErrors } of broken) {
 }
 
 test("a picture Graphviz cannot draw: its errors in place of the drawing, its text as always", async () => {
-  const picture = { step: 0, label: "Nichts gezeichnet", call: "List::print", dot: "digraph { a -> }", next: [], prev: [] };
+  const picture = { step: 0, label: "Nichts gezeichnet", call: "List::print", dot: "digraph { a -> }", lists: { next: [], prev: [] } };
   const replaced = { "/programs/dlistmenu_pictures.wasm": { type: WASM, body: fixtureProgram({ picture: `${JSON.stringify(picture)}\n` }) } };
   const opened = await openReplaced("dlistmenu", replaced);
   const { page } = opened;

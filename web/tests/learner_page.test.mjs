@@ -27,8 +27,8 @@ function edited(from, to) {
 /** The 1-based line of List.cpp that holds `text`. */
 const lineOf = (text) => original.split("\n").findIndex((line) => line.includes(text)) + 1;
 
-/** Whether `url` is one of the compiler's or of the learner's prebuilt files. */
-const compilerFile = (url) => /\/(learner|vendor\/clang)\/|build_worker\.js|\/build\.js/.test(new URL(url).pathname);
+/** Whether `url` is one of the compiler's files, its worker's or the learner's prebuilt files. */
+const compilerFile = (url) => /^\/(learner|vendor\/clang)\/|\/src\/learner\/build(_worker)?\.js$/.test(new URL(url).pathname);
 
 /** Clicks "Übersetzen und starten" and waits for the build and, if it runs, the first prompt. */
 async function buildAndStart(page) {
@@ -214,7 +214,7 @@ test("a learner's own List.cpp: edited, kept, compiled, drawn, its faults named"
       for (const line of ["j", ...student("Anna Alt", "111")]) await typeLine(page, line);
       await page.focus("#terminal textarea");
       await page.keyboard.type(keys);
-      await page.waitForFunction(() => window.lernprogramme.session.ended && document.querySelector("#status").textContent.includes("angehalten"), { timeout: 60000 });
+      await page.waitForFunction(() => window.lernprogramme.session.over && document.querySelector("#status").textContent.includes("angehalten"), { timeout: 60000 });
       await settled(page);
       const status = await statusLine(page);
       assert.match(status.text, message);

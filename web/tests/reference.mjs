@@ -9,6 +9,8 @@ import { fileURLToPath } from "node:url";
 export const source = process.env.LERNPROGRAMME_SOURCE ?? process.cwd();
 
 const host = join(dirname(fileURLToPath(import.meta.url)), "..", "host", "run.mjs");
+/** The command the web build's golden cases run a .wasm through: node and the page's host. */
+export const GOLDEN_HOST = [process.execPath, "--no-warnings", host];
 
 /** The folder of the built programs: CTest names it; by hand, bin/ beside the site. */
 function programsFolder(site) {

@@ -21,7 +21,7 @@ before(async () => {
   env.site = mkdtempSync(join(tmpdir(), "lernprogramme-site-"));
   // The learner's objects and the one-file page are large and play no part here.
   const from = siteFolder();
-  cpSync(from, env.site, { recursive: true, filter: (path) => !/\/(learner|lernprogramme\.html)$/.test(path.slice(from.length)) });
+  cpSync(from, env.site, { recursive: true, filter: (path) => !/^\/(learner|lernprogramme\.html)$/.test(path.slice(from.length)) });
   writeWorker();
   env.server = await serve(env.site);
   env.chrome = await launch();
