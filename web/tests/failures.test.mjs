@@ -5,7 +5,7 @@
 // fibloop's or dlistmenu's module; the page itself is unchanged.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { closeClean, endInput, paste, screen, serve, settled, statusLine, typeLine, watch, withBrowser } from "./harness.mjs";
+import { closeClean, endInput, paste, screen, serve, settled, statusLine, typeLine, waitFor, watch, withBrowser } from "./harness.mjs";
 import { readCase, screenLines } from "./reference.mjs";
 import { fixtureProgram } from "./fixture_program.mjs";
 
@@ -39,7 +39,7 @@ const asFibloop = { "/programs/fibloop.wasm": { type: WASM, body: fixtureProgram
 async function restart(page) {
   const old = await page.evaluate(() => window.lernprogramme.session.id);
   await page.click("#restart");
-  await page.waitForFunction((id) => window.lernprogramme.session?.id > id, {}, old);
+  await waitFor(page, "a new session after Neu starten", (id) => window.lernprogramme.session?.id > id, { args: [old] });
   await settled(page);
 }
 
@@ -147,10 +147,10 @@ test("switching programs while one computes for ever starts the other in a new w
   await page.focus("#terminal textarea");
   await page.keyboard.type("~");
   await page.keyboard.press("Enter");
-  await page.waitForFunction(() => window.lernprogramme.session.running);
+  await waitFor(page, "the fixture computing", () => window.lernprogramme.session.running);
   await page.click('#programs a[href="#Fakultaet"]');
-  await page.waitForFunction(() => window.lernprogramme.session?.program.name === "Fakultaet");
-  await settled(page, 20000);
+  await waitFor(page, "Fakultaet chosen", () => window.lernprogramme.session?.program.name === "Fakultaet");
+  await settled(page);
   assert.deepEqual(await screen(page), screenLines(readCase("Fakultaet", "table").stdout));
   assert.deepEqual(await page.evaluate(() => window.workers), [{ terminated: true }, { terminated: false }]);
   await closeReplaced(opened);
@@ -210,7 +210,7 @@ test("a picture Graphviz cannot draw: its errors in place of the drawing, its te
   const replaced = { "/programs/dlistmenu_pictures.wasm": { type: WASM, body: fixtureProgram({ picture: `${JSON.stringify(picture)}\n` }) } };
   const opened = await openReplaced("dlistmenu", replaced);
   const { page } = opened;
-  await page.waitForFunction(() => window.lernprogramme.view.pictures.length === 1);
+  await waitFor(page, "the one picture in the timeline", () => window.lernprogramme.view.pictures.length === 1);
   const shown = await page.evaluate(() => ({
     drawing: document.querySelector("#picture-drawing").textContent,
     svg: document.querySelector("#picture-drawing svg") !== null,

@@ -8,7 +8,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { closeClean, openProgram, settled, withBrowser } from "./harness.mjs";
+import { closeClean, openProgram, settled, waitFor, withBrowser } from "./harness.mjs";
 import { GOLDEN_HOST } from "./reference.mjs";
 
 const bin = process.env.LERNPROGRAMME_BIN;
@@ -50,7 +50,8 @@ async function clickCheck(page) {
     new MutationObserver(() => window.checkStates.push(status.dataset.state)).observe(status, { attributes: true, attributeFilter: ["data-state"] });
   });
   await page.click("#check");
-  await page.waitForFunction(() => ["passed", "failed"].includes(document.querySelector("#check-status").dataset.state), { timeout: 120000 });
+  // A cold check starts Pyodide: seconds, more on loaded cores.
+  await waitFor(page, "Prüfen's verdict", () => ["passed", "failed"].includes(document.querySelector("#check-status").dataset.state), { timeout: 90000, polling: "mutation" });
   // The click says at once that Prüfen starts: a verdict from before is gone.
   assert.equal(await page.evaluate(() => window.checkStates[0]), "loading");
   return page.evaluate(() => ({
@@ -70,7 +71,7 @@ test("Prüfen: the original passes what the checker passes, a mistake fails with
   const opened = await openProgram(env, "dlistmenu");
   const { page } = opened;
   // Taken into the cache from here on: the service worker controls the page.
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+  await waitFor(page, "the service worker controlling the page", () => navigator.serviceWorker.controller !== null);
 
   const shown = await clickCheck(page);
   const report = await page.evaluate(() => window.lernprogramme.check());
@@ -123,7 +124,9 @@ test("Prüfen: the original passes what the checker passes, a mistake fails with
   assert.deepEqual(phone, { page: 390, scrolls: true, button: true });
 
   // Everything the first visit fetched is in the cache before the second.
-  await page.waitForFunction(
+  await waitFor(
+    page,
+    "everything the first visit fetched in the cache",
     async () => {
       // Pyodide is fetched by Prüfen's worker, whose requests the page's timings do not list.
       const pyodide = ["pyodide.asm.wasm", "python_stdlib.zip"].map((name) => new URL(`vendor/pyodide/${name}`, location.href).href);

@@ -271,10 +271,14 @@ test("the session announces its runs: run, shown, ended, drawn", async () => {
 
 const OWN = { timeLimitMs: 20, outputLimit: 256000, explain: async ({ message }) => `Das Programm wurde angehalten: ${message}` };
 
-test("a learner's run past its time bound is stopped with its worker, and said so in red", async () => {
+test("a learner's run past its time bound is stopped with its worker, and said so in red", async (t) => {
+  // The session's clock is the test's: the bound passes when the test says so.
+  t.mock.timers.enable({ apis: ["setTimeout"] });
   const { session: made, worker, term, status } = session({ own: OWN });
   await idle(made);
-  await new Promise((done) => setTimeout(done, 60));
+  t.mock.timers.tick(OWN.timeLimitMs - 1);
+  assert.equal(made.state, "running", "not before its bound");
+  t.mock.timers.tick(1);
   await idle(made);
   assert.equal(worker.terminated, true);
   assert.equal(made.state, "crashed");
