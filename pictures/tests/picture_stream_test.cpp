@@ -86,8 +86,8 @@ TEST(PictureStream, drawsAndWritesOnlyThePicturesTheReaderLacks) {
         EXPECT_EQ(stream.count(), 5);
     });
     EXPECT_EQ(drawn, (std::vector<int> {3, 4}));
-    EXPECT_EQ(text, "{\"step\":3,\"label\":\"3\",\"call\":null,\"dot\":\"\"}\n"
-                    "{\"step\":4,\"label\":\"4\",\"call\":null,\"dot\":\"\"}\n");
+    EXPECT_EQ(text, "{\"step\":3,\"label\":\"3\",\"call\":null,\"dot\":\"\",\"lists\":{}}\n"
+                    "{\"step\":4,\"label\":\"4\",\"call\":null,\"dot\":\"\",\"lists\":{}}\n");
 }
 
 TEST(PictureStream, onOnlyWithAnArgument) {
