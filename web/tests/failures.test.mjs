@@ -5,7 +5,7 @@
 // fibloop's or dlistmenu's module; the page itself is unchanged.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { closeClean, endInput, paste, screen, serve, settled, statusLine, typeLine, waitFor, watch, withBrowser } from "./harness.mjs";
+import { closeClean, endInput, noteProgramWorkers, paste, screen, serve, settled, statusLine, typeLine, waitFor, watch, withBrowser } from "./harness.mjs";
 import { readCase, screenLines } from "./reference.mjs";
 import { fixtureProgram } from "./fixture_program.mjs";
 
@@ -123,26 +123,7 @@ test("the fixture's sessions: the screen, the input the program got and the stat
 });
 
 test("switching programs while one computes for ever starts the other in a new worker", async () => {
-  const opened = await openReplaced("fibloop", asFibloop, (page) =>
-    // Every program worker the page starts, counted, its end noted.
-    page.evaluateOnNewDocument(() => {
-      window.workers = [];
-      const PageWorker = Worker;
-      window.Worker = class extends PageWorker {
-        constructor(url, options) {
-          super(url, options);
-          if (!String(url).endsWith("/run/program_worker.js")) return;
-          const noted = { terminated: false };
-          window.workers.push(noted);
-          const terminate = this.terminate.bind(this);
-          this.terminate = () => {
-            noted.terminated = true;
-            terminate();
-          };
-        }
-      };
-    }),
-  );
+  const opened = await openReplaced("fibloop", asFibloop, noteProgramWorkers);
   const { page } = opened;
   await page.focus("#terminal textarea");
   await page.keyboard.type("~");
@@ -152,7 +133,7 @@ test("switching programs while one computes for ever starts the other in a new w
   await waitFor(page, "Fakultaet chosen", () => window.lernprogramme.session?.program.name === "Fakultaet");
   await settled(page);
   assert.deepEqual(await screen(page), screenLines(readCase("Fakultaet", "table").stdout));
-  assert.deepEqual(await page.evaluate(() => window.workers), [{ terminated: true }, { terminated: false }]);
+  assert.deepEqual(await page.evaluate(() => window.programWorkers.map(({ terminated }) => ({ terminated }))), [{ terminated: true }, { terminated: false }]);
   await closeReplaced(opened);
 });
 

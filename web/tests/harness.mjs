@@ -267,6 +267,31 @@ export async function waitFor(page, what, predicate, { timeout = WAIT_MS, pollin
 }
 
 /**
+ * Notes in `page`, from its start, each program worker the page starts, in
+ * `window.programWorkers`: the types of the messages it posts, and whether it was ended.
+ */
+export function noteProgramWorkers(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.programWorkers = [];
+    const PageWorker = Worker;
+    window.Worker = class extends PageWorker {
+      constructor(url, options) {
+        super(url, options);
+        if (!String(url).endsWith("/run/program_worker.js")) return;
+        const noted = { posted: [], terminated: false };
+        window.programWorkers.push(noted);
+        this.addEventListener("message", ({ data }) => noted.posted.push(data.type));
+        const terminate = this.terminate.bind(this);
+        this.terminate = () => {
+          noted.terminated = true;
+          terminate();
+        };
+      }
+    };
+  });
+}
+
+/**
  * Opens the page at `#program` in a new tab, watched. Resolves once the program's first
  * run has ended or waits for input.
  */

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { test } from "node:test";
-import { assertClean, closeClean, openProgram, screen, settled, sharedPage, siteFolder, sitePrograms, statusLine, typeLine, waitFor, watch, withBrowser } from "./harness.mjs";
+import { assertClean, closeClean, noteProgramWorkers, openProgram, screen, settled, sharedPage, siteFolder, sitePrograms, statusLine, typeLine, waitFor, watch, withBrowser } from "./harness.mjs";
 import { expandTabs, readCase, runReference, screenLines } from "./reference.mjs";
 
 const env = withBrowser();
@@ -128,25 +128,7 @@ test("the fragment names the program; the chooser and Restart start one afresh",
 test("switching programs while Fibonacci still computes leaves none of its table behind", async () => {
   const page = await env.browser.newPage();
   const seen = await watch(page);
-  // Each program worker the page starts, with the messages it posts and whether it was ended.
-  await page.evaluateOnNewDocument(() => {
-    window.programWorkers = [];
-    const PageWorker = Worker;
-    window.Worker = class extends PageWorker {
-      constructor(url, options) {
-        super(url, options);
-        if (!String(url).endsWith("/run/program_worker.js")) return;
-        const noted = { posted: [], terminated: false };
-        window.programWorkers.push(noted);
-        this.addEventListener("message", ({ data }) => noted.posted.push(data.type));
-        const terminate = this.terminate.bind(this);
-        this.terminate = () => {
-          noted.terminated = true;
-          terminate();
-        };
-      }
-    };
-  });
+  await noteProgramWorkers(page);
   await page.goto(`${env.url}index.html#Fibonacci`);
   await waitFor(page, "Fibonacci computing with output on the screen", () => window.lernprogramme?.session?.busy && window.lernprogramme.term.buffer.active.length > 0);
   await page.click('#programs a[href="#dlistmenu"]');
