@@ -8,6 +8,7 @@ import { parseFragment } from "./run/replay.js";
 
 const DEFAULT_PROGRAM = "dlistmenu";
 
+/** The program on show and how it is shown; owns the chooser and the program modules. */
 export class ShownProgram {
   /**
    * The page's parts it shows a program in: `sessions`, `view`, `sources`, `learner`, the

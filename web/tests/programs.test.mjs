@@ -6,7 +6,7 @@ import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { test } from "node:test";
 import { assertClean, closeClean, noteProgramWorkers, openProgram, screen, settled, sharedPage, siteFolder, sitePrograms, statusLine, typeLine, waitFor, watch, withBrowser } from "./harness.mjs";
-import { expandTabs, readCase, runReference, screenLines } from "./reference.mjs";
+import { expandTabs, readCase, runReference, screenLines, source } from "./reference.mjs";
 
 const env = withBrowser();
 
@@ -102,6 +102,14 @@ for (const { program, name, typed } of dialogues) {
     assertClean(env, opened);
   });
 }
+
+test("the footer names the project's version, the one the root CMakeLists.txt gives", async () => {
+  const { VERSION } = /project\([^)]*\bVERSION\s+(?<VERSION>[\d.]+)/.exec(readFileSync(join(source, "CMakeLists.txt"), "utf8")).groups;
+  const opened = await fresh("datecalc");
+  await waitFor(opened.page, "the version in the footer", () => /\d/.test(document.querySelector("#site-version").textContent), { polling: "mutation" });
+  assert.equal(await opened.page.$eval("#site-version", (line) => line.textContent), `Lernprogramme ${VERSION}`);
+  assertClean(env, opened);
+});
 
 test("the fragment names the program; the chooser and Restart start one afresh", async () => {
   const opened = await openProgram(env, "stackmenu");

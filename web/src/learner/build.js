@@ -5,6 +5,7 @@ import { WorkerClient } from "../run/requests.js";
 /** Bytes as the progress line shows them. */
 const megabytes = (bytes) => (bytes / 1e6).toLocaleString("de-DE", { maximumFractionDigits: 1, minimumFractionDigits: 1 });
 
+/** Builds and explains through the build worker, which it starts with its first request and owns. */
 export class Builder {
   /** `newWorker()` starts build_worker.js; `onProgress(text)` hears the progress line. */
   constructor(newWorker, onProgress = () => {}) {

@@ -9,6 +9,7 @@ import { download } from "./editor.js";
 const TIME_LIMIT_MS = 5000;
 const OUTPUT_LIMIT = 256000;
 
+/** The learner's builds of the container programs and the editor's controls; owns the Builder and its worker. */
 export class Learner {
   /**
    * `newWorker()` starts the build worker; `sources` is the SourcePanel; `controls` the
@@ -69,6 +70,7 @@ export class Learner {
     this.controls.original.disabled = !program || !this.active(program.name);
   }
 
+  /** Writes `text` to the build's progress line. */
   say(text) {
     this.controls.progress.textContent = text;
   }

@@ -4,6 +4,7 @@ import { concatBytes } from "../run/bytes.js";
 import { TRAP_STATUS } from "../run/wasi_host.js";
 import { stdoutTarget } from "./case_run.js";
 
+/** A few case workers at a time, each running one case after another. */
 export class CasePool {
   /** `newWorker()` starts a case worker; `size` of them run at a time. Owns the idle ones. */
   constructor(newWorker, size) {
@@ -12,6 +13,7 @@ export class CasePool {
     this.size = size;
   }
 
+  /** An idle worker, or a new one. */
   worker() {
     return this.idle.pop() ?? this.newWorker();
   }
@@ -50,6 +52,7 @@ export class CasePool {
     });
   }
 
+  /** The run of `item` as pruefen.js takes it: its output joined, how it ended. */
   result(item, out, end) {
     return { case: item.name, stdout: concatBytes(out.stdout), stderr: concatBytes(out.stderr), timedOut: false, ...end };
   }

@@ -21,12 +21,14 @@ class Posted {
     this.flushed = performance.now();
   }
 
+  /** Keeps a copy of `bytes` to post; posts what is kept once it is large or old enough. */
   push(bytes) {
     this.chunks.push(bytes.slice());
     this.size += bytes.length;
     if (this.size >= FLUSH_BYTES || performance.now() - this.flushed >= FLUSH_MS) this.flush();
   }
 
+  /** Posts what is kept, as one piece. */
   flush() {
     this.flushed = performance.now();
     if (this.size === 0) return;

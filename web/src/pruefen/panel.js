@@ -9,6 +9,7 @@ import { CasePool } from "./case_pool.js";
 
 const germanCount = (count, one, many) => `${count} ${count === 1 ? one : many}`;
 
+/** Prüfen's panel and its check: owns the checker's worker and the case pool. */
 export class PruefenPanel {
   /**
    * `element`: the panel, with #check-status (a live region), #check-summary and
@@ -33,11 +34,13 @@ export class PruefenPanel {
     button.addEventListener("click", () => this.checkShown().catch(() => {}));
   }
 
+  /** Writes `text` to the panel's status line, a live region, with its `state`. */
   say(text, state) {
     this.status.textContent = text;
     this.status.dataset.state = state;
   }
 
+  /** Calls pruefen.js's `call` in the checker's worker; resolves to its value. */
   ask(call, ...args) {
     return this.checker.request({ call, args });
   }
@@ -75,6 +78,7 @@ export class PruefenPanel {
     return run;
   }
 
+  /** One check, the one under way being done with; see check. */
   async checkNow(program, module) {
     this.element.hidden = false;
     this.summary.textContent = "";
@@ -108,6 +112,7 @@ export class PruefenPanel {
     }
   }
 
+  /** Shows `report` of `program`: the verdict, what is not counted or left out, the report's text. */
   show(program, report) {
     const passed = report.passed === report.total;
     this.say(

@@ -23,12 +23,14 @@ class OutputStream {
     this.lastFlush = performance.now();
   }
 
+  /** Keeps a copy of `bytes` to post; posts what is kept once FLUSH_MS have gone by. */
   push(bytes) {
     if (bytes.length === 0) return;
     this.pending.push(bytes.slice());
     if (performance.now() - this.lastFlush >= FLUSH_MS) this.flush();
   }
 
+  /** Posts what is kept, as one piece. */
   flush() {
     this.lastFlush = performance.now();
     if (this.pending.length === 0) return;

@@ -49,6 +49,7 @@ export class ReplayedOutput {
     return this.length - this.previous.length;
   }
 
+  /** Keeps `bytes` after the run's output so far, growing the buffer when they do not fit. */
   append(bytes) {
     if (this.length + bytes.length > this.current.length) {
       const grown = new Uint8Array(Math.max(2 * this.current.length, this.length + bytes.length));

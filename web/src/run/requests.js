@@ -28,6 +28,7 @@ export class WorkerClient {
     });
   }
 
+  /** Takes `worker`'s answers, notices and failure from now on. */
   listen(worker) {
     this.worker = worker;
     worker.onmessage = ({ data }) => {

@@ -127,6 +127,7 @@ export class ProgramSession {
     this.startRun();
   }
 
+  /** The program did not come: the session crashed, unless it is over already. */
   failToLoad(error) {
     this.quietRerun = false;
     if (this.over) return;
@@ -180,6 +181,7 @@ export class ProgramSession {
     this.add(text);
   }
 
+  /** Adds `text` to the input and runs the program on it. */
   add(text) {
     this.typed += text;
     this.markFrom ??= this.rowOfLine();
@@ -201,6 +203,7 @@ export class ProgramSession {
     return holder;
   }
 
+  /** Ctrl-D on an empty line: the input is complete; while loading, after what was typed. */
   endInput() {
     if (this.state === "loading") {
       this.feedEnd = true;
@@ -240,6 +243,7 @@ export class ProgramSession {
     return run.input !== this.typed || run.complete !== this.complete;
   }
 
+  /** Posts a run on the input so far to the worker; the first carries the module. */
   startRun() {
     // Where in the terminal this run's step begins, and its input: the timeline and a stopped
     // session's rerun need them.
@@ -311,6 +315,7 @@ export class ProgramSession {
     this.setStatus(`Das Programm wurde gestoppt (${how}).`, "stopped");
   }
 
+  /** A message of the worker about the run under way (program_worker.js). */
   receive(message) {
     if (this.state === "closed") return;
     if (message.type === "output") this.show(message.bytes);
@@ -318,6 +323,7 @@ export class ProgramSession {
     else if (message.type === "pictures") this.draw(message.pictures);
   }
 
+  /** Writes the run's new output to the terminal and the transcript. */
   show(bytes) {
     // A restored screen holds the output already; its rerun repeats it first.
     const quiet = this.current?.quiet;
@@ -332,6 +338,7 @@ export class ProgramSession {
     this.editor.output(bytes, () => this.announce("shown"));
   }
 
+  /** The run under way ended: the status line says how, a session over takes no more keys. */
   end({ state, exitStatus, error, stack, bound, diverged, pictureCount }) {
     clearTimeout(this.bound);
     const run = this.current;
@@ -378,6 +385,7 @@ export class ProgramSession {
     this.setStatus(`Das Programm ist abgebrochen: ${message}`, "crashed");
   }
 
+  /** The run's pictures, each with its step's rows, to the view; then the next run, or the next piece typed ahead. */
   draw(pictures) {
     const run = this.current;
     if (!run) return;

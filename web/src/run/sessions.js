@@ -5,6 +5,7 @@
 import { ProgramSession } from "./session.js";
 import { forgetSession, loadSession, saveNow, saveSession } from "./saved.js";
 
+/** The terminal's sessions, one at a time; owns the program worker they run in. */
 export class Sessions {
   /**
    * `newWorker()` makes a program worker (program_worker.js); `announce(what, detail)` and
