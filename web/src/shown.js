@@ -53,10 +53,13 @@ export class ShownProgram {
     await this.sources.loaded;
   }
 
-  /** Shows program `name` afresh as the learner chose it (a button), the focus moving on from there. */
+  /**
+   * Shows program `name` afresh as the learner chose it (a button), the focus moving on from
+   * there; without a name, what the address names.
+   */
   restart(name) {
     this.choseFrom = document.activeElement;
-    return this.show(name, { fresh: true });
+    return this.show(name ?? location.hash, { fresh: true });
   }
 
   /**
