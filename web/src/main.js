@@ -90,7 +90,7 @@ shown.start(programs, $("#programs"), $("#program-title"));
 
 // Prüfen: the shown program's cases on the module the page would run.
 if (features.pruefen) {
-  const pruefen = new PruefenPanel($("#check-panel"), $("#check"), newWorker, { shown: () => shown.current ?? null, moduleOf: (program) => shown.moduleOf(program) });
+  const pruefen = new PruefenPanel($("#pruefen-panel"), $("#pruefen"), newWorker, { shown: () => shown.current ?? null, moduleOf: (program) => shown.moduleOf(program) });
   window.lernprogramme.check = () => pruefen.checkShown();
 }
 // A second visit takes the site from the browser's cache (sw.js), over http(s) only.

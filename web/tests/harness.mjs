@@ -233,7 +233,7 @@ async function pageState(page) {
         address: location.href,
         session: session && { program: session.program.name, state: session.state, running: session.running, busy: session.busy, drawing: session.editor.drawing, typed: session.typed },
         status: text("#status"),
-        check: text("#check-status") || undefined,
+        pruefen: text("#pruefen-status") || undefined,
         build: text("#build-status") || undefined,
       });
     });

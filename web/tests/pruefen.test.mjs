@@ -16,7 +16,7 @@ const env = withBrowser();
 function inWorker(page, call, args) {
   return page.evaluate(
     async (call, args) => {
-      window.pruefen ??= new Worker("src/pruefen/checker_worker.js", { type: "module" });
+      window.pruefenWorker ??= new Worker("src/pruefen/checker_worker.js", { type: "module" });
       const bytes = (value) => (Array.isArray(value) ? new Uint8Array(value) : value);
       const given = args.map((arg) =>
         Array.isArray(arg) ? arg.map((run) => ({ ...run, stdout: bytes(run.stdout), stderr: bytes(run.stderr) })) : arg,
@@ -25,11 +25,11 @@ function inWorker(page, call, args) {
       const answer = await new Promise((done) => {
         const listen = ({ data }) => {
           if (data.id !== id) return;
-          window.pruefen.removeEventListener("message", listen);
+          window.pruefenWorker.removeEventListener("message", listen);
           done(data);
         };
-        window.pruefen.addEventListener("message", listen);
-        window.pruefen.postMessage({ id, call, args: given });
+        window.pruefenWorker.addEventListener("message", listen);
+        window.pruefenWorker.postMessage({ id, call, args: given });
       });
       if (answer.error) throw new Error(answer.error);
       const plain = (item) => (item?.stdin instanceof Uint8Array ? { ...item, stdin: Array.from(item.stdin) } : item);

@@ -45,21 +45,21 @@ const verdicts = (report) =>
 async function clickCheck(page) {
   // Every state the status line goes through, however fast: a warm check is over in a moment.
   await page.evaluate(() => {
-    const status = document.querySelector("#check-status");
+    const status = document.querySelector("#pruefen-status");
     window.checkStates = [];
     new MutationObserver(() => window.checkStates.push(status.dataset.state)).observe(status, { attributes: true, attributeFilter: ["data-state"] });
   });
-  await page.click("#check");
+  await page.click("#pruefen");
   // A cold check starts Pyodide: seconds, more on loaded cores.
-  await waitFor(page, "Prüfen's verdict", () => ["passed", "failed"].includes(document.querySelector("#check-status").dataset.state), { timeout: 90000, polling: "mutation" });
+  await waitFor(page, "Prüfen's verdict", () => ["passed", "failed"].includes(document.querySelector("#pruefen-status").dataset.state), { timeout: 90000, polling: "mutation" });
   // The click says at once that Prüfen starts: a verdict from before is gone.
   assert.equal(await page.evaluate(() => window.checkStates[0]), "loading");
   return page.evaluate(() => ({
-    status: document.querySelector("#check-status").textContent,
-    state: document.querySelector("#check-status").dataset.state,
-    summary: document.querySelector("#check-summary").textContent,
-    report: document.querySelector("#check-report").textContent,
-    focusable: document.querySelector("#check-report").tabIndex === 0,
+    status: document.querySelector("#pruefen-status").textContent,
+    state: document.querySelector("#pruefen-status").dataset.state,
+    summary: document.querySelector("#pruefen-summary").textContent,
+    report: document.querySelector("#pruefen-report").textContent,
+    focusable: document.querySelector("#pruefen-report").tabIndex === 0,
   }));
 }
 
@@ -117,8 +117,8 @@ test("Prüfen: the original passes what the checker passes, a mistake fails with
   // only: a mobile viewport would load the page anew).
   await page.setViewport({ width: 390, height: 844 });
   const phone = await page.evaluate(() => {
-    const report = document.querySelector("#check-report");
-    const button = document.querySelector("#check").getBoundingClientRect();
+    const report = document.querySelector("#pruefen-report");
+    const button = document.querySelector("#pruefen").getBoundingClientRect();
     return { page: document.documentElement.scrollWidth, scrolls: report.scrollWidth > report.clientWidth, button: button.right <= innerWidth };
   });
   assert.deepEqual(phone, { page: 390, scrolls: true, button: true });

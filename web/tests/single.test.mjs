@@ -25,6 +25,6 @@ test("lernprogramme.html from file:// runs dlistmenu and draws its list", async 
   const { version } = JSON.parse(readFileSync(join(env.site, "site.json"), "utf8"));
   await waitFor(page, "the version in the footer", () => /\d/.test(document.querySelector("#site-version").textContent), { polling: "mutation" });
   assert.equal(await page.$eval("#site-version", (line) => line.textContent), `Lernprogramme ${version}`);
-  assert.deepEqual(await page.evaluate(() => [document.querySelector("#check-panel").hidden, document.querySelector("#editor-controls").hidden]), [true, true]);
+  assert.deepEqual(await page.evaluate(() => [document.querySelector("#pruefen-panel").hidden, document.querySelector("#editor-controls").hidden]), [true, true]);
   await closeClean(env, { page, ...watched }, (url) => url === `${file}#dlistmenu` || url === file || url.startsWith("blob:"));
 });

@@ -12,8 +12,8 @@ const germanCount = (count, one, many) => `${count} ${count === 1 ? one : many}`
 /** Prüfen's panel and its check: owns the checker's worker and the case pool. */
 export class PruefenPanel {
   /**
-   * `element`: the panel, with #check-status (a live region), #check-summary and
-   * #check-report; `button` starts a check. `newWorker(script)` starts "pruefen/checker_worker.js"
+   * `element`: the panel, with #pruefen-status (a live region), #pruefen-summary and
+   * #pruefen-report; `button` starts a check. `newWorker(script)` starts "pruefen/checker_worker.js"
    * and "pruefen/case_worker.js"; `shown()` is the program on show (a programs.json entry, or
    * null), `moduleOf(program)` a promise of the module the page would run of it.
    */
@@ -22,9 +22,9 @@ export class PruefenPanel {
     this.button = button;
     this.shown = shown;
     this.moduleOf = moduleOf;
-    this.status = element.querySelector("#check-status");
-    this.summary = element.querySelector("#check-summary");
-    this.report = element.querySelector("#check-report");
+    this.status = element.querySelector("#pruefen-status");
+    this.summary = element.querySelector("#pruefen-summary");
+    this.report = element.querySelector("#pruefen-report");
     // Calls of pruefen.js in its worker, { call, args }; Pyodide starts with the first.
     this.checker = new WorkerClient(() => newWorker("pruefen/checker_worker.js"), { failed: "Prüfen konnte nicht starten" });
     this.limits = null;
