@@ -7,7 +7,7 @@ endif()
 
 find_program(NODE_EXECUTABLE node REQUIRED DOC "node, which runs the golden cases of the .wasm")
 # The golden cases run through the page's own host: web/host/run.mjs, copied by web/ beside the
-# npm packages it imports, with the page's src/wasi_host.js.
+# npm packages it imports, with the page's src/run/wasi_host.js.
 set(WEB_NPM_DIR "${PROJECT_BINARY_DIR}/npm")
 set(WEB_HOST "${WEB_NPM_DIR}/host/run.mjs")
 set(GOLDEN_WRAPPER "${NODE_EXECUTABLE}" --no-warnings "${WEB_HOST}")
@@ -40,43 +40,34 @@ endfunction()
 # runs of each program to <build>/site/programs/ (<program>_pictures.wasm where the program
 # draws pictures, else <program>.wasm; the plain twin of a picture program stays in bin/ for
 # its golden cases) and the files each one's READ_FIRST names to <build>/site/src/<path from
-# the root>; and <build>/site/programs.json, the page's list of the programs in the order they
-# were added (see add_program). Called once all programs and picture programs are added.
+# the root>; <build>/site/programs.json, the page's list of the programs in the order they
+# were added (see add_program); and <build>/site/site.json, what the page says of itself (the
+# project's version). Called once all programs and picture programs are added.
 function(add_site_programs)
   get_property(programs GLOBAL PROPERTY PROGRAMS)
-  get_property(picture_programs GLOBAL PROPERTY PICTURE_PROGRAMS)
   set(copies)
-  set(run)
-  foreach(program IN LISTS programs)
-    if("${program}_pictures" IN_LIST picture_programs)
-      list(APPEND run "${program}_pictures")
-    else()
-      list(APPEND run "${program}")
-    endif()
-  endforeach()
-  foreach(program IN LISTS run)
-    set(copy "${SITE_PROGRAMS_DIR}/${program}.wasm")
-    add_custom_command(OUTPUT "${copy}"
-                       COMMAND "${CMAKE_COMMAND}" -E copy $<TARGET_FILE:${program}> "${copy}"
-                       DEPENDS ${program} VERBATIM)
-    list(APPEND copies "${copy}")
-  endforeach()
-  # Built as one string, not a list: a text may hold a semicolon.
-  set(json "[")
-  set(separator "")
+  set(json "[]")
+  set(index 0)
   foreach(program IN LISTS programs)
     get_target_property(title ${program} PROGRAM_TITLE)
     get_target_property(draws ${program} PROGRAM_PICTURES)
     get_target_property(read_first ${program} PROGRAM_READ_FIRST)
     get_target_property(about_file ${program} PROGRAM_ABOUT)
+    get_target_property(editable ${program} PROGRAM_EDITABLE)
     set(module ${program})
+    set(pictures false)
     if(draws)
       set(module ${program}_pictures)
+      set(pictures true)
       if(NOT TARGET ${module})
         message(FATAL_ERROR "${program} draws pictures, but pictures/ builds no ${module}")
       endif()
     endif()
-    get_target_property(editable ${program} PROGRAM_EDITABLE)
+    set(copy "${SITE_PROGRAMS_DIR}/${module}.wasm")
+    add_custom_command(OUTPUT "${copy}"
+                       COMMAND "${CMAKE_COMMAND}" -E copy $<TARGET_FILE:${module}> "${copy}"
+                       DEPENDS ${module} VERBATIM)
+    list(APPEND copies "${copy}")
     set(shown ${read_first} ${editable})
     list(REMOVE_DUPLICATES shown)
     foreach(path IN LISTS shown)
@@ -86,29 +77,35 @@ function(add_site_programs)
                          DEPENDS "${PROJECT_SOURCE_DIR}/${path}" VERBATIM)
       list(APPEND copies "${copy}")
     endforeach()
-    as_json_array(sources ${read_first})
-    as_json_array(editable ${editable})
     file(READ "${about_file}" about)
     string(STRIP "${about}" about)
-    json_string("${program}" name)
-    json_string("${title}" title)
-    json_string("${module}" module)
-    json_string("${about}" about)
-    set(pictures false)
-    if(draws)
-      set(pictures true)
-    endif()
-    string(APPEND json "${separator}{\"name\": ${name},\n  \"title\": ${title},\n  "
-           "\"module\": ${module},\n  \"pictures\": ${pictures},\n  "
-           "\"sources\": ${sources},\n  \"editable\": ${editable},\n  \"about\": ${about}}")
-    set(separator ",\n ")
+    set(name "${program}")
+    string(JSON json SET "${json}" ${index} "{}")
+    foreach(field IN ITEMS name title module about)
+      json_string("${${field}}" value)
+      string(JSON json SET "${json}" ${index} ${field} "${value}")
+    endforeach()
+    string(JSON json SET "${json}" ${index} pictures ${pictures})
+    as_json_array(sources ${read_first})
+    as_json_array(editable ${editable})
+    string(JSON json SET "${json}" ${index} sources "${sources}")
+    string(JSON json SET "${json}" ${index} editable "${editable}")
+    math(EXPR index "${index} + 1")
   endforeach()
   # Written where it changed only, so that what depends on it is not rebuilt for nothing.
-  file(WRITE "${PROJECT_BINARY_DIR}/programs.json.new" "${json}]\n")
-  configure_file("${PROJECT_BINARY_DIR}/programs.json.new" "${PROJECT_BINARY_DIR}/site/programs.json"
-                 COPYONLY)
+  site_file(programs.json "${json}")
+  json_string("${PROJECT_VERSION}" version)
+  string(JSON site SET "{}" version "${version}")
+  site_file(site.json "${site}")
   set_property(GLOBAL PROPERTY SITE_PROGRAMS ${copies})
   add_custom_target(web_programs ALL DEPENDS ${copies})
+endfunction()
+
+# site_file(<name> <json>): <json> with a line end as <build>/site/<name>, rewritten only when
+# it changed.
+function(site_file name json)
+  file(WRITE "${PROJECT_BINARY_DIR}/${name}.new" "${json}\n")
+  configure_file("${PROJECT_BINARY_DIR}/${name}.new" "${PROJECT_BINARY_DIR}/site/${name}" COPYONLY)
 endfunction()
 
 # What the picture programs write to descriptor 3, for a few sessions (testing/pictures_check.py).

@@ -94,11 +94,13 @@ std::string pictureLine(int step, const Picture& picture) {
     std::string line = "{\"step\":" + std::to_string(step) +
                        ",\"label\":" + jsonString(picture.label) +
                        ",\"call\":" + (picture.call.empty() ? "null" : jsonString(picture.call)) +
-                       ",\"dot\":" + jsonString(picture.dot);
+                       ",\"dot\":" + jsonString(picture.dot) + ",\"lists\":{";
+    const char* separator = "";
     for (const auto& [name, entries] : picture.lists) {
-        line += "," + jsonString(name) + ":" + jsonArray(entries);
+        line += separator + jsonString(name) + ":" + jsonArray(entries);
+        separator = ",";
     }
-    return line + "}\n";
+    return line + "}}\n";
 }
 
 PictureStream PictureStream::fromArguments(int argc, char** argv) {

@@ -17,7 +17,7 @@
 // before the program next reads standard input. Errors on descriptor 3 are ignored.
 //
 //   {"step": <number from 0>, "label": "<what made it>", "call": "<Class::member>" or null,
-//    "dot": "<Graphviz source>", <list>: ["<entry>", ...], ...}
+//    "dot": "<Graphviz source>", "lists": {<list>: ["<entry>", ...], ...}}
 //
 // "label" is German, as every text in "dot" (the table kGerman of Captions.h); the names of
 // the code stay as they are. "call" is the member function of the container that the step
@@ -26,10 +26,10 @@
 // question answered "j"). In "dot" a name longer than kShownNameLength characters is cut with
 // "…"; the lists keep every name whole.
 //
-// The lists, in this order: for a linked container "next" (the records of the walk from
-// head) and for a doubly linked one also "prev" (the walk from tail), each entry
-// "<Name> (<matNr>)"; for stacksort "slots" (bottom slot first), each entry the record's own
-// line. A menu program's picture 0 follows the fill question, and one follows every menu
+// "lists" holds the picture's named lists, {} for none, in this order: for a linked container
+// "next" (the records of the walk from head) and for a doubly linked one also "prev" (the walk
+// from tail), each entry "<Name> (<matNr>)"; for stacksort "slots" (bottom slot first), each
+// entry the record's own line. A menu program's picture 0 follows the fill question, and one follows every menu
 // choice carried out; stacksort's picture 0 shows the slots after the pushes, then one picture
 // follows each partition step of sort(0, -1), the last one the sorted slots.
 

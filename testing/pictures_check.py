@@ -6,8 +6,9 @@
 
 Each session of the table below runs <bin>/<program>_pictures.wasm with its standard input and
 checks that descriptor 3 carries JSON Lines: one whole object per line, numbered from the count
-given as the first argument, with the labels and the records of the next and prev walks (or
-the stack's slots) that the session leaves, and DOT named after the program and the step. A
+given as the first argument, with the labels and, under "lists", the records of the next and
+prev walks (or the stack's slots) that the session leaves, and DOT named after the program and
+the step. A
 run with a count skips exactly the pictures before it, and one without an argument writes
 nothing. Every label and drawing is German (no word of the English captions), each picture
 names the member function its step called, and a long name is cut with "…" in the drawing
@@ -91,11 +92,11 @@ def check_chain_session(program, command, stdin, expected, failures):
     lines = run(command, stdin, ["0"])
     got = pictures(lines)
     doubly = program == "dlistmenu"
-    want = [{"step": step, "label": label, "call": call, "next": walk}
+    want = [{"step": step, "label": label, "call": call, "lists": {"next": walk}}
             for step, (label, call, walk) in enumerate(expected)]
     for picture in want:
         if doubly:
-            picture["prev"] = list(reversed(picture["next"]))
+            picture["lists"]["prev"] = list(reversed(picture["lists"]["next"]))
     shown = [{key: value for key, value in picture.items() if key != "dot"} for picture in got]
     if shown != want:
         failures.append(f"{program} on {stdin!r}:\n  got  {shown}\n  want {want}")
@@ -138,8 +139,8 @@ def check_long_name(command, failures):
     stdin = f"j\n1\n{name}\n01.01.2000\nWeg 1\n111\n2\n"
     got = pictures(run(command, stdin, ["0"]))
     added, taken = got[1], got[2]
-    if added["next"] != [entry] or added["prev"] != [entry]:
-        failures.append(f"long name: the walks are {added['next']}, {added['prev']}")
+    if added["lists"] != {"next": [entry], "prev": [entry]}:
+        failures.append(f"long name: the walks are {added['lists']}")
     if added["label"] != f"Wahl 1: enqueuehead von {entry}" or \
             taken["label"] != f"Wahl 2: dequeue nimmt {entry} hinten ab":
         failures.append(f"long name: labels {added['label']!r}, {taken['label']!r}")
@@ -161,7 +162,10 @@ def check_sort(command, failures):
     check_german("stacksort", got, failures)
     if [picture["step"] for picture in got] != list(range(len(got))):
         failures.append("stacksort steps are not numbered from 0")
-    numbers = [[int(slot.split(":")[0]) for slot in picture["slots"]] for picture in got]
+    if any(set(picture["lists"]) != {"slots"} for picture in got):
+        failures.append(f"stacksort lists: {[sorted(picture['lists']) for picture in got]}")
+        return
+    numbers = [[int(slot.split(":")[0]) for slot in picture["lists"]["slots"]] for picture in got]
     if len(numbers[0]) != 8 or numbers[-1] != sorted(numbers[0], reverse=True):
         failures.append(f"stacksort slots: filled {numbers[0]}, sorted {numbers[-1]}")
 

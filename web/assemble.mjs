@@ -3,7 +3,7 @@
 //
 //   node web/assemble.mjs <site folder> <folder with the .wasm programs> [node_modules folder]
 //
-// The page's files are those of web/ (its .html, .css and .svg) and web/src/*.js. The programs are
+// The page's files are those of web/ (its .html, .css and .svg) and web/src/**/*.js. The programs are
 // copied into <site>/programs/ unless they are there already, each program's picture build in
 // place of its plain twin, which the page never runs. node_modules defaults to web/node_modules.
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -60,10 +60,20 @@ function scriptsIn(root, folder) {
     .map((file) => `${folder}/${file}`);
 }
 
+/** The .js files of `folder` below web/ and of its folders, as paths below web/. */
+function scriptsBelow(folder) {
+  const entries = readdirSync(join(here, folder), { withFileTypes: true }).sort((a, b) => a.name.localeCompare(b.name));
+  return entries.flatMap((entry) => {
+    const path = `${folder}/${entry.name}`;
+    if (entry.isDirectory()) return scriptsBelow(path);
+    return entry.name.endsWith(".js") ? [path] : [];
+  });
+}
+
 /** The page's own files, below web/. */
 function pageFiles() {
   const top = readdirSync(here).filter((file) => /\.(html|css|svg)$/.test(file));
-  return [...top.sort(), ...scriptsIn(here, "src")];
+  return [...top.sort(), ...scriptsBelow("src")];
 }
 
 // A source map comment names a file the site does not carry; a browser's developer tools

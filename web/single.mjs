@@ -3,10 +3,12 @@
 //
 //   node web/single.mjs <site folder> <HTML file to write> [node_modules folder]
 //
-// esbuild bundles the page's scripts into one module and the worker's into one classic script
-// (a worker started from a blob: URL of a file:// page must be one). They, the program list, the
-// programs and their sources travel as JSON in the page; a small module script turns each into
-// a blob: URL and starts the page. node_modules, where esbuild is, defaults to web/node_modules.
+// esbuild bundles the page's scripts into one module, with single_site.js in place of
+// src/site.js, and the program worker's into one classic script (a worker started from a blob:
+// URL of a file:// page must be one). The program list, the programs, their sources and the
+// worker travel as JSON in the page, where single_site.js finds them; a small module script
+// starts the page's bundle from a blob: URL. node_modules, where esbuild is, defaults to
+// web/node_modules.
 import { createHash } from "node:crypto";
 import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -32,36 +34,37 @@ function escapeHtml(text) {
   return text.replaceAll("&", "&amp;").replaceAll("<", "&lt;").replaceAll(">", "&gt;");
 }
 
+/** Resolves the page's site.js, wherever it is imported from, to the one-file page's. */
+const ownSite = {
+  name: "single-site",
+  setup(build) {
+    build.onResolve({ filter: /(^|\/)site\.js$/ }, ({ path, resolveDir }) =>
+      resolve(resolveDir, path) === resolve(build.initialOptions.absWorkingDir, "src/site.js") ? { path: join(here, "single_site.js") } : undefined,
+    );
+  },
+};
+
 /** `entry` of the site and all it imports as one script of `format` ("esm" or "iife"). */
 async function bundle(esbuild, site, entry, format) {
   const result = await esbuild.build({
     entryPoints: [join(site, entry)],
+    absWorkingDir: resolve(site),
     bundle: true,
     format,
     platform: "browser",
     write: false,
     logLevel: "warning",
+    plugins: [ownSite],
     // A classic script has no import.meta; its own address is the one a module would have had.
     define: format === "iife" ? { "import.meta.url": "self.location.href" } : {},
   });
   return result.outputFiles[0].text;
 }
 
-// The page: the programs, their sources and the list as blob: URLs, the worker made from its bundle, then the
-// page's bundle started. main.js asks for these through lernprogrammeFiles and
-// lernprogrammeNewWorker.
+// The page's bundle started from a blob: URL; it finds everything else itself (single_site.js).
 const BOOT = `
-const files = JSON.parse(document.getElementById("lernprogramme-files").textContent);
-const url = (parts, type) => URL.createObjectURL(new Blob(parts, { type }));
-const urls = { "programs.json": url([files.list], "application/json") };
-for (const [path, base64] of Object.entries(files.programs)) {
-  urls[path] = url([Uint8Array.from(atob(base64), (char) => char.charCodeAt(0))], "application/wasm");
-}
-for (const [path, text] of Object.entries(files.sources)) urls[path] = url([text], "text/plain; charset=utf-8");
-const worker = url([files.worker], "text/javascript");
-globalThis.lernprogrammeFiles = urls;
-globalThis.lernprogrammeNewWorker = () => new Worker(worker);
-import(url([files.page], "text/javascript"));
+const page = JSON.parse(document.getElementById("lernprogramme-page").textContent);
+import(URL.createObjectURL(new Blob([page], { type: "text/javascript" })));
 `;
 
 async function main([site, out, modules = join(here, "node_modules")]) {
@@ -86,11 +89,12 @@ async function main([site, out, modules = join(here, "node_modules")]) {
   }
   const files = {
     list: readFileSync(join(site, "programs.json"), "utf8"),
+    site: readFileSync(join(site, "site.json"), "utf8"),
     programs,
     sources,
-    page: await bundle(esbuild, site, "src/main.js", "esm"),
-    worker: await bundle(esbuild, site, "src/runner.js", "iife"),
+    worker: await bundle(esbuild, site, "src/run/program_worker.js", "iife"),
   };
+  const pageScript = await bundle(esbuild, site, "src/main.js", "esm");
   const styles = ["vendor/xterm/xterm.css", ...all.filter((path) => path.endsWith(".css") && !path.includes("/"))]
     .map((path) => readFileSync(join(site, path), "utf8"))
     .join("\n");
@@ -101,7 +105,7 @@ async function main([site, out, modules = join(here, "node_modules")]) {
   const page = readFileSync(join(site, "index.html"), "utf8");
   const body = page
     .slice(page.indexOf("<body>") + "<body>".length, page.indexOf("</body>"))
-    .replace(/<footer>[\s\S]*<\/footer>/, `<footer><details><summary>Lizenzen der verwendeten Pakete</summary>${licences}</details></footer>`);
+    .replace(/<a href="licenses\/">[^<]*<\/a>/, `<details><summary>Lizenzen der verwendeten Pakete</summary>${licences}</details>`);
   const hash = createHash("sha256").update(BOOT).digest("base64");
   const policy = [
     "default-src 'none'",
@@ -125,6 +129,7 @@ async function main([site, out, modules = join(here, "node_modules")]) {
 ${embeddable(styles)}
     </style>
     <script type="application/json" id="lernprogramme-files">${embeddable(JSON.stringify(files))}</script>
+    <script type="application/json" id="lernprogramme-page">${embeddable(JSON.stringify(pageScript))}</script>
     <script type="module">${BOOT}</script>
   </head>
   <body>${body}</body>

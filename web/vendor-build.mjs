@@ -10,13 +10,13 @@ import { createRequire } from "node:module";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-/** What source.js imports; the bundle exports nothing else. */
+/** What the source panel (src/source/) imports; the bundle exports nothing else. */
 const ENTRY = `
 export { EditorState, RangeSetBuilder, StateEffect, StateField } from "@codemirror/state";
 export { Decoration, EditorView, keymap, lineNumbers } from "@codemirror/view";
 export { HighlightStyle, syntaxHighlighting } from "@codemirror/language";
 export { tags } from "@lezer/highlight";
-export { cpp } from "@codemirror/lang-cpp";
+export { cpp, cppLanguage } from "@codemirror/lang-cpp";
 export { lintGutter, setDiagnostics } from "@codemirror/lint";
 export { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 `;

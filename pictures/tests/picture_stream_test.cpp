@@ -43,10 +43,12 @@ TEST(PictureStream, pictureLineIsOneObjectWithTheCallAndTheListsInOrder) {
                            "Stack::push"};
     EXPECT_EQ(pictureLine(4, picture),
               "{\"step\":4,\"label\":\"Wahl 1: push von A (1)\",\"call\":\"Stack::push\","
-              "\"dot\":\"digraph g {\\n}\\n\",\"next\":[\"A (1)\",\"B (2)\"],\"prev\":[]}\n");
+              "\"dot\":\"digraph g {\\n}\\n\","
+              "\"lists\":{\"next\":[\"A (1)\",\"B (2)\"],\"prev\":[]}}\n");
     // A step that called no member function says so with null.
     EXPECT_EQ(pictureLine(0, Picture {"Wahl x: falsche Eingabe", "", {}, ""}),
-              "{\"step\":0,\"label\":\"Wahl x: falsche Eingabe\",\"call\":null,\"dot\":\"\"}\n");
+              "{\"step\":0,\"label\":\"Wahl x: falsche Eingabe\",\"call\":null,\"dot\":\"\","
+              "\"lists\":{}}\n");
 }
 
 /// What a stream writes to a file descriptor, read back after `run`.
@@ -84,8 +86,8 @@ TEST(PictureStream, drawsAndWritesOnlyThePicturesTheReaderLacks) {
         EXPECT_EQ(stream.count(), 5);
     });
     EXPECT_EQ(drawn, (std::vector<int> {3, 4}));
-    EXPECT_EQ(text, "{\"step\":3,\"label\":\"3\",\"call\":null,\"dot\":\"\"}\n"
-                    "{\"step\":4,\"label\":\"4\",\"call\":null,\"dot\":\"\"}\n");
+    EXPECT_EQ(text, "{\"step\":3,\"label\":\"3\",\"call\":null,\"dot\":\"\",\"lists\":{}}\n"
+                    "{\"step\":4,\"label\":\"4\",\"call\":null,\"dot\":\"\",\"lists\":{}}\n");
 }
 
 TEST(PictureStream, onOnlyWithAnArgument) {

@@ -4,7 +4,9 @@
 // on is a change of behaviour nobody would notice, or an equivalent one; the run lists them.
 //
 //   node testing/mutation/mutate_js.mjs [--build build/web] [--seed 1] [--count 150]
-//        [--jobs 6] [--files web/src/a.js,...] [--only ID,...] [--list] [--json FILE]
+//        [--jobs 6] [--files web/src/run/a.js,...] [--only ID,...] [--list] [--coverage] [--json FILE]
+//
+// --coverage prints the tests that cover each file and runs nothing.
 //
 // The build is a configured and built web preset; its tests are read from CTest, their
 // commands rewritten to point at the copy. Each mutant's tests run one after the other, the
@@ -12,34 +14,81 @@
 // time on the unchanged build, and a mutant that makes one hang counts as found by it.
 import { spawn, spawnSync } from "node:child_process";
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, unlinkSync, writeFileSync } from "node:fs";
-import { basename, join, relative, resolve } from "node:path";
+import { join, relative, resolve } from "node:path";
 
 const SOURCE = resolve(new URL("../..", import.meta.url).pathname);
 
-// Which tests run a file's code in a way its behaviour shows in: every browser test loads
-// the whole page, so this names those that drive the file's part of it (the source panel
-// follows the session's first prompt and the timeline's step, so its test is the session's
-// and the controls' too). A test file added later is taken in by its name here.
-const COVERING = {
-  "chooser.js": [/^browser\.(programs|keyboard)$/],
-  "colours.js": [/^browser\.comfort$/],
-  "controls.js": [/^browser\.(lineedit|timeline|replay|keyboard|failures|source)$/],
-  "lineedit.js": [/^browser\.(lineedit|input|keyboard|sessions|replay|failures)$/],
-  "main.js": [/^browser\.(programs|keyboard|replay|lineedit|failures|source)$/],
-  "pictures.js": [/^browser\.(timeline|sessions|viewports|comfort|replay|failures)$/],
-  "prefs.js": [/^browser\.(comfort|viewports)$/],
-  "replay.js": [/^browser\.replay$/],
-  "runner.js": [/^browser\.(programs|sessions|input|replay|timeline|failures)$/],
-  "saved.js": [/^browser\.replay$/],
-  "session.js": [/^browser\.(programs|sessions|input|lineedit|replay|timeline|failures|source)$/],
-  "source.js": [/^browser\.source$/],
-  "terminal.js": [/^browser\.(viewports|keyboard|comfort|input)$/],
-  // The node host runs the golden cases through it, the page's worker every run.
-  "wasi_host.js": [/^golden\./, /^pictures\./, /^browser\.(programs|sessions|input|failures)$/],
+// Which browser tests drive each folder of web/src (its top level is ""): every browser test
+// loads the whole page, so this names those that drive the folder's part of it. A file is
+// covered by its folder's tests, and by every node test whose scripts import it (the golden
+// cases through the node host, the unit tests, Prüfen's judge): those are found from the
+// imports, not listed. A folder added to web/src needs a line here; the run says so.
+const FOLDER_TESTS = {
+  "": /^browser\.(programs|keyboard|replay|lineedit|failures|source|timeline|comfort|viewports|learner_page|pruefen_page)$/,
+  run: /^browser\.(programs|sessions|input|lineedit|replay|timeline|failures|keyboard)$/,
+  learner: /^browser\.learner_page$/,
+  pictures: /^browser\.(timeline|sessions|viewports|comfort|replay|failures)$/,
+  pruefen: /^browser\.(pruefen|pruefen_page)$/,
+  // The panel follows the session's first prompt and the timeline's step.
+  source: /^browser\.(source|learner_page)$/,
 };
 
+/** The folder of web/src a file of it lies in: "run" for web/src/run/session.js, "" for the top. */
+function folderOf(file) {
+  const parts = relative(join(SOURCE, "web/src"), join(SOURCE, file)).split("/");
+  return parts.length > 1 ? parts[0] : "";
+}
+
+/** The .js files of web/src and its folders, as paths from the root. */
+function pageScripts(folder = "web/src") {
+  return readdirSync(join(SOURCE, folder), { withFileTypes: true })
+    .sort((a, b) => a.name.localeCompare(b.name))
+    .flatMap((entry) => {
+      const path = `${folder}/${entry.name}`;
+      if (entry.isDirectory()) return pageScripts(path);
+      return entry.name.endsWith(".js") ? [path] : [];
+    });
+}
+
+/** The scripts of web/ that `file` (a path from the root) imports, directly or not, itself included. */
+function importClosure(file, seen = new Set()) {
+  if (seen.has(file) || !existsSync(join(SOURCE, file))) return seen;
+  seen.add(file);
+  const text = readFileSync(join(SOURCE, file), "utf8");
+  for (const [, target] of text.matchAll(/(?:\bfrom\s*|\bimport\s*\(\s*)["'](\.{1,2}\/[^"']+)["']/g)) {
+    importClosure(relative(SOURCE, resolve(join(SOURCE, file), "..", target)), seen);
+  }
+  return seen;
+}
+
+/**
+ * The source file of web/ a word of a test's command names: a script copied beside the npm
+ * packages (<build>/npm/X is web/X), one of the site (<build>/site/src/X is web/src/X), or one
+ * of the sources; null for any other word.
+ */
+function scriptOf(build, word) {
+  const path = word.replace(/^--[\w-]+=/, "");
+  if (!/\.m?js$/.test(path)) return null;
+  for (const [from, to] of [[join(build, "npm"), "web"], [join(build, "site", "src"), "web/src"], [join(SOURCE, "web"), "web"]]) {
+    if (path.startsWith(`${from}/`)) return `${to}/${path.slice(from.length + 1)}`;
+  }
+  return null;
+}
+
+/** Each test's covered files of web/src: its folder's browser tests, and the node tests by their imports. */
+function coverage(build, tests, files) {
+  const imported = new Map();
+  for (const [name, test] of tests) {
+    if (name.startsWith("browser.")) continue;
+    const scripts = test.command.map((word) => scriptOf(build, word)).filter(Boolean);
+    imported.set(name, new Set(scripts.flatMap((script) => [...importClosure(script)])));
+  }
+  return (file) =>
+    [...tests.keys()].filter((name) => (name.startsWith("browser.") ? FOLDER_TESTS[folderOf(file)]?.test(name) : imported.get(name).has(file)));
+}
+
 function parseArguments(words) {
-  const options = { build: "build/web", seed: 1, count: 150, jobs: 6, files: null, only: null, list: false, json: null };
+  const options = { build: "build/web", seed: 1, count: 150, jobs: 6, files: null, only: null, list: false, coverage: false, json: null };
   for (let i = 0; i < words.length; i++) {
     const [name, value] = [words[i], words[i + 1]];
     const take = () => {
@@ -55,22 +104,20 @@ function parseArguments(words) {
     else if (name === "--only") options.only = take().split(",");
     else if (name === "--json") options.json = take();
     else if (name === "--list") options.list = true;
+    else if (name === "--coverage") options.coverage = true;
     else usage(`unknown argument ${name}`);
   }
   for (const key of ["seed", "count", "jobs"]) {
     if (!Number.isInteger(options[key]) || options[key] < (key === "seed" ? 0 : 1)) usage(`--${key} takes a whole number`);
   }
   options.build = resolve(options.build);
-  options.files ??= readdirSync(join(SOURCE, "web/src"))
-    .filter((name) => name.endsWith(".js"))
-    .sort()
-    .map((name) => `web/src/${name}`);
+  options.files ??= pageScripts();
   return options;
 }
 
 function usage(message) {
   console.error(`mutate_js.mjs: ${message}`);
-  console.error("usage: mutate_js.mjs [--build DIR] [--seed N] [--count N] [--jobs N] [--files F,...] [--only ID,...] [--list] [--json FILE]");
+  console.error("usage: mutate_js.mjs [--build DIR] [--seed N] [--count N] [--jobs N] [--files F,...] [--only ID,...] [--list] [--coverage] [--json FILE]");
   process.exit(2);
 }
 
@@ -152,7 +199,7 @@ function mutantsOf(file) {
     };
     const add = (column, length, replacement, what) => {
       const after = line.slice(0, column) + replacement + line.slice(column + length);
-      mutants.push({ id: `${basename(file)}:${index + 1}:${column + 1}:${mutants.length}`, file, line: index + 1, before: line, after, what });
+      mutants.push({ id: `${relative(join(SOURCE, "web/src"), join(SOURCE, file))}:${index + 1}:${column + 1}:${mutants.length}`, file, line: index + 1, before: line, after, what });
     };
     const trimmed = line.trim();
     if (!/^(import|export \{)/.test(trimmed)) {
@@ -171,7 +218,7 @@ function mutantsOf(file) {
       const balanced = ["()", "[]", "{}"].every(([open, close]) => line.split(open).length === line.split(close).length);
       const starts = ";{}".includes(previousEnd) || previousEnd === "";
       if (starts && balanced && trimmed.endsWith(";") && isCode(line.indexOf(trimmed), 1) && !/^(const|let|var|return|import|export|\})\b/.test(trimmed)) {
-        mutants.push({ id: `${basename(file)}:${index + 1}:0:${mutants.length}`, file, line: index + 1, before: line, after: "", what: "statement removed" });
+        mutants.push({ id: `${relative(join(SOURCE, "web/src"), join(SOURCE, file))}:${index + 1}:0:${mutants.length}`, file, line: index + 1, before: line, after: "", what: "statement removed" });
       }
     }
     const codeChars = [...line].filter((_, k) => mask[offset + k]).join("").trim();
@@ -295,6 +342,8 @@ async function pool(items, jobs, work) {
 
 async function main() {
   const options = parseArguments(process.argv.slice(2));
+  const unmapped = [...new Set(options.files.map(folderOf))].filter((folder) => !Object.hasOwn(FOLDER_TESTS, folder));
+  if (unmapped.length > 0) usage(`no browser tests named for web/src/${unmapped.join(", web/src/")} in FOLDER_TESTS`);
   const all = options.files.flatMap(mutantsOf);
   const sample = options.only ? all.filter((mutant) => options.only.includes(mutant.id)) : shuffled(all, options.seed).slice(0, options.count);
   console.log(`${all.length} mutants in ${options.files.length} files; ${sample.length} taken (seed ${options.seed})`);
@@ -303,7 +352,13 @@ async function main() {
     return;
   }
   const tests = ctestTests(options.build);
-  const covering = (file) => [...tests.keys()].filter((name) => (COVERING[basename(file)] ?? []).some((pattern) => pattern.test(name)));
+  const covering = coverage(options.build, tests, options.files);
+  if (options.coverage) {
+    for (const file of options.files) console.log(`${file}: ${covering(file).join(" ") || "no test"}`);
+    return;
+  }
+  const uncovered = options.files.filter((file) => covering(file).length === 0);
+  if (uncovered.length > 0) console.log(`no test covers ${uncovered.join(", ")}: their mutants are counted apart`);
   const needed = [...new Set(sample.flatMap((mutant) => covering(mutant.file)))];
 
   // The unchanged build first: each test must pass on it, and its time sets its bound.

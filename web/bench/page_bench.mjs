@@ -21,7 +21,7 @@ const ms = (value) => `${value.toFixed(0).padStart(7)} ms`;
 async function check(page) {
   await page.evaluate(() => {
     window.checkPhases = [];
-    const status = document.querySelector("#check-status");
+    const status = document.querySelector("#pruefen-status");
     window.checkObserver?.disconnect();
     window.checkObserver = new MutationObserver(() => {
       const state = status.dataset.state;
@@ -30,8 +30,8 @@ async function check(page) {
     window.checkObserver.observe(status, { attributes: true, attributeFilter: ["data-state"] });
     window.checkPhases.push({ state: "click", at: performance.now() });
   });
-  await page.click("#check");
-  await page.waitForFunction(() => ["passed", "failed"].includes(document.querySelector("#check-status").dataset.state), { timeout: 300000 });
+  await page.click("#pruefen");
+  await page.waitForFunction(() => ["passed", "failed"].includes(document.querySelector("#pruefen-status").dataset.state), { timeout: 300000 });
   const phases = await page.evaluate(() => window.checkPhases);
   const at = (state) => phases.find((phase) => phase.state === state)?.at;
   const end = phases.at(-1).at;
@@ -40,7 +40,7 @@ async function check(page) {
     runs: at("judging") - at("running"),
     judging: end - at("judging"),
     total: end - at("click"),
-    verdict: await page.$eval("#check-status", (element) => element.textContent),
+    verdict: await page.$eval("#pruefen-status", (element) => element.textContent),
   };
 }
 

@@ -1,4 +1,4 @@
-// Runs a wasm32-wasi program in node through the page's own host (src/wasi_host.js), with this
+// Runs a wasm32-wasi program in node through the page's own host (src/run/wasi_host.js), with this
 // process's standard input, output and error as the program's, and exits with the program's
 // exit status. The web build's golden cases run each program through it:
 //
@@ -16,7 +16,7 @@
 // for, and one that is non-blocking (a parent may have made it so) is retried.
 import { closeSync, openSync, readFileSync, readSync, writeSync } from "node:fs";
 import * as shim from "@bjorn3/browser_wasi_shim";
-import { runWasi } from "../src/wasi_host.js";
+import { TRAP_STATUS, runWasi } from "../src/run/wasi_host.js";
 
 // The global process, never an import of node:process, nor process.stdin, stdout or stderr:
 // creating those streams turns descriptors 0, 1 and 2 non-blocking, for this process and for
@@ -24,8 +24,6 @@ import { runWasi } from "../src/wasi_host.js";
 const { argv, exit } = process;
 
 const USAGE = "usage: run.mjs [--fd3 <file>] [--arg <word>]... <program>.wasm [<argument>...]";
-// A crash (a trap) ends the run as an uncaught error ends node.
-const CRASHED = 1;
 const { wasi } = shim;
 const ERRNOS = { ENOSPC: wasi.ERRNO_NOSPC, EPIPE: wasi.ERRNO_PIPE, EBADF: wasi.ERRNO_BADF, EFBIG: wasi.ERRNO_FBIG };
 
@@ -108,7 +106,7 @@ function main(words) {
   if (fd3 !== null) closeSync(fd3);
   if (end.state === "ended") return end.exitStatus;
   writeAll(2, new TextEncoder().encode(`run.mjs: ${options.program}: ${end.error}\n`));
-  return CRASHED;
+  return TRAP_STATUS;
 }
 
 exit(main(argv.slice(2)));

@@ -8,7 +8,9 @@
 //
 // config.json is written by web/learner/CMakeLists.txt: the source root, the compile flags of
 // the picture programs and of a learner's files, and per program its editable files and its
-// translation units. Objects shared by two programs are compiled once.
+// translation units. Objects shared by two programs are compiled once, each against one
+// precompiled header of all the units' standard headers (the objects come out byte for byte as
+// without it).
 import { availableParallelism } from "node:os";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -187,11 +189,25 @@ async function main([configFile, modules, out]) {
   const started = performance.now();
   const tree = treeOf(sources);
   const objects = new Map();
+  // Every unit's standard headers are parsed once, into a precompiled header built with the
+  // objects' own options, against which each unit compiles: most of a unit's time is libc++'s
+  // headers. It is the build's alone; the page never loads it.
+  const allUnits = [...new Set([...config.programs.flatMap((program) => program.units), ...config.support])];
+  const objectsHeader = pchHeaderText([...new Set([...allUnits, ...allUnits.flatMap((path) => unitIncludes.get(path) ?? [])])], sources, false).text;
+  const objectsPch = pool
+    .run([...commands.cc1.map((a) => (a === "-emit-obj" ? "-emit-pch" : a)), "-o", "out.pch", "-x", "c++-header", "pch/objects.h"], { ...tree, pch: { "objects.h": objectsHeader } }, "out.pch")
+    .then((bytes) => ({ ...tree, pch: { "objects.h": objectsHeader, "objects.pch": bytes } }));
   const compileUnit = (path) => {
     if (!objects.has(path)) {
       const object = `objects/${path}.o`;
-      const args = [...commands.cc1, "-main-file-name", path.split("/").pop(), "-o", "unit.o", "-x", "c++", path];
-      objects.set(path, pool.run(args, tree, "unit.o").then((bytes) => write(join(out, object), bytes)).then(() => object));
+      const args = [...commands.cc1, "-include-pch", "pch/objects.pch", "-main-file-name", path.split("/").pop(), "-o", "unit.o", "-x", "c++", path];
+      objects.set(
+        path,
+        objectsPch
+          .then((withPch) => pool.run(args, withPch, "unit.o"))
+          .then((bytes) => write(join(out, object), bytes))
+          .then(() => object),
+      );
     }
     return objects.get(path);
   };

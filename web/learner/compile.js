@@ -6,6 +6,7 @@
 // web/learner/build.mjs built with this same compiler. The compiler is the caller's: `runLLVM`
 // of @yowasp/clang, whose compiled modules stay loaded between builds, and `load(path)`, which
 // fetches a file of the site's learner/ folder.
+import { concatBytes } from "../src/run/bytes.js";
 
 const decoder = new TextDecoder();
 
@@ -50,14 +51,7 @@ async function run(runLLVM, args, tree) {
     if (typeof error.code !== "number") throw error;
     ok = false;
   }
-  const length = chunks.reduce((sum, chunk) => sum + chunk.length, 0);
-  const output = new Uint8Array(length);
-  let at = 0;
-  for (const chunk of chunks) {
-    output.set(chunk, at);
-    at += chunk.length;
-  }
-  return { ok, files, output: decoder.decode(output) };
+  return { ok, files, output: decoder.decode(concatBytes(chunks)) };
 }
 
 const baseName = (path) => path.split("/").pop();

@@ -1,6 +1,6 @@
 // The session's controls beside the terminal: Stop, the replay link, the transcript, and the
 // timeline's marks in the terminal (each step's lines, and back to the latest step).
-import { linkOf, saveTranscript } from "./replay.js";
+import { linkOf, saveTranscript } from "./run/replay.js";
 
 /**
  * Wires the controls to whichever session `current()` returns; `onStep(picture)` hears of each
@@ -53,7 +53,7 @@ export function wireControls({ current, term, view, onStep }) {
   });
 
   return function update(session) {
-    stop.disabled = !session || session.ended || session.closed;
+    stop.disabled = !session || session.over;
     copy.textContent = "Link kopieren";
     latest.disabled = view.index >= view.pictures.length - 1;
   };

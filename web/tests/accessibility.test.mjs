@@ -3,10 +3,9 @@
 // dark scheme), and the accessibility tree holds what the program wrote.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { test } from "node:test";
-import { endInput, openProgram, screen, settled, typeLine, withBrowser } from "./harness.mjs";
+import { endInput, holdingPrograms, openProgram, screen, settled, typeLine, waitFor, withBrowser } from "./harness.mjs";
 
 const env = withBrowser();
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
@@ -22,27 +21,6 @@ async function violations(page) {
   return found;
 }
 
-/** A server in front of `site` that holds back every .wasm until `release()`. */
-function holdingWasm(site) {
-  let release;
-  const released = new Promise((done) => (release = done));
-  const server = createServer(async (request, response) => {
-    if (request.url.split("?")[0].endsWith(".wasm")) await released;
-    const upstream = await fetch(new URL(request.url, site));
-    response.writeHead(upstream.status, { "Content-Type": upstream.headers.get("Content-Type") ?? "application/octet-stream" });
-    response.end(Buffer.from(await upstream.arrayBuffer()));
-  });
-  return new Promise((done) => {
-    server.listen(0, "127.0.0.1", () =>
-      done({
-        url: `http://127.0.0.1:${server.address().port}/`,
-        release,
-        close: () => new Promise((closed) => server.close(closed)),
-      }),
-    );
-  });
-}
-
 async function assertClean(page, state) {
   assert.deepEqual(await violations(page), [], state);
 }
@@ -51,9 +29,9 @@ test("axe-core: no violations while loading, running, with a picture, moved back
   const page = await env.browser.newPage();
   await page.setViewport({ width: 1500, height: 900 });
   // The programs' modules are held back until released: the page shows that it loads.
-  const slow = await holdingWasm(env.url);
+  const slow = await holdingPrograms(env.url);
   await page.goto(`${slow.url}index.html#dlistmenu`);
-  await page.waitForFunction(() => document.querySelector("#status").dataset.state === "loading");
+  await waitFor(page, "the status line saying the program loads", () => document.querySelector("#status")?.dataset.state === "loading", { polling: "mutation" });
   await assertClean(page, "loading");
   slow.release();
   await settled(page);
@@ -71,22 +49,28 @@ test("axe-core: no violations while loading, running, with a picture, moved back
   await slow.close();
 });
 
+/** Switches the system's colour scheme to `scheme` and waits for the page to follow it. */
+async function useScheme(page, scheme) {
+  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+  await waitFor(page, `the ${scheme} colour scheme`, (wanted) => document.documentElement.dataset.theme === wanted, { args: [scheme] });
+}
+
 test("axe-core: no violations in every program, in both colour schemes", async () => {
-  for (const scheme of ["light", "dark"]) {
-    const page = await env.browser.newPage();
-    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-    await page.setViewport({ width: 1200, height: 800 });
-    await page.goto(`${env.url}index.html#${programs[0]}`);
+  const page = await env.browser.newPage();
+  await page.setViewport({ width: 1200, height: 800 });
+  await page.goto(`${env.url}index.html#${programs.at(-1)}`);
+  await settled(page);
+  for (const program of programs) {
+    // Each chosen as the learner does, from the links, and seen in both schemes.
+    await page.click(`#programs a[href="#${program}"]`);
+    await waitFor(page, `${program} chosen`, (wanted) => window.lernprogramme.session?.program.name === wanted, { args: [program] });
     await settled(page);
-    for (const program of programs) {
-      // Each chosen as the learner does, from the links.
-      await page.click(`#programs a[href="#${program}"]`);
-      await page.waitForFunction((wanted) => window.lernprogramme.session?.program.name === wanted, {}, program);
-      await settled(page);
+    for (const scheme of ["light", "dark"]) {
+      await useScheme(page, scheme);
       await assertClean(page, `${program}, ${scheme}`);
     }
-    await page.close();
   }
+  await page.close();
 });
 
 test("axe-core: no violations on a phone and at 200 % zoom, with a picture that scrolls", async () => {
@@ -114,13 +98,16 @@ async function accessibleText(page) {
   return names;
 }
 
-/** Waits until a name in the accessibility tree includes `text`; the terminal's rows follow its screen a moment later. */
-async function untilSpoken(page, text) {
-  for (let tries = 0; tries < 100; tries++) {
-    if ((await accessibleText(page)).some((name) => name.includes(text))) return true;
-    await new Promise((done) => setTimeout(done, 50));
-  }
-  return false;
+/**
+ * Whether a name in the accessibility tree includes `text`, once the terminal's rows for screen
+ * readers (which follow its screen a moment later) hold it.
+ */
+async function spoken(page, text) {
+  await waitFor(page, `${JSON.stringify(text)} in the terminal's rows for screen readers`, (wanted) =>
+    [...document.querySelectorAll("#terminal .xterm-accessibility-tree > div")].some((row) => row.textContent.includes(wanted)),
+    { args: [text], polling: "mutation" },
+  );
+  return (await accessibleText(page)).some((name) => name.includes(text));
 }
 
 test("the accessibility tree holds the program's last line; the status line speaks of changes only", async () => {
@@ -139,10 +126,10 @@ test("the accessibility tree holds the program's last line; the status line spea
   const lines = await screen(page);
   const listed = "Zoë Ärmel, MatNr. 111 geb. am 01.02.2003 wohnhaft in Weg 1";
   assert.ok(lines.includes(listed), lines.join("\n"));
-  assert.ok(await untilSpoken(page, listed), "the listing in the accessibility tree");
+  assert.ok(await spoken(page, listed), "the listing in the accessibility tree");
   assert.deepEqual(await page.evaluate(() => window.statusChanges), [], "no announcement after each Enter");
   await endInput(page);
-  assert.ok(await untilSpoken(page, "Ihre Wahl:"), "the last prompt");
+  assert.ok(await spoken(page, "Ihre Wahl:"), "the last prompt");
   assert.equal((await page.evaluate(() => window.statusChanges)).length, 1, "one announcement: ended");
   await page.close();
 });

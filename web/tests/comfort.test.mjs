@@ -3,7 +3,7 @@
 // scheme's pictures keep the contrast of every text against what it is drawn on.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { openProgram, settled, typeLine, withBrowser } from "./harness.mjs";
+import { openProgram, settled, typeLine, waitFor, withBrowser } from "./harness.mjs";
 
 const env = withBrowser();
 
@@ -22,7 +22,7 @@ function looks(page) {
 /** Waits for the page to have taken up the colour scheme `theme`. */
 async function scheme(page, system, theme = system) {
   await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: system }]);
-  await page.waitForFunction((wanted) => document.documentElement.dataset.theme === wanted, {}, theme);
+  await waitFor(page, `the ${theme} colour scheme`, (wanted) => document.documentElement.dataset.theme === wanted, { args: [theme] });
 }
 
 async function reload(page) {

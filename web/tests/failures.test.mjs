@@ -5,7 +5,7 @@
 // fibloop's or dlistmenu's module; the page itself is unchanged.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { closeClean, endInput, paste, screen, serve, settled, statusLine, typeLine, watch, withBrowser } from "./harness.mjs";
+import { closeClean, endInput, noteProgramWorkers, paste, screen, serve, settled, statusLine, typeLine, waitFor, watch, withBrowser } from "./harness.mjs";
 import { readCase, screenLines } from "./reference.mjs";
 import { fixtureProgram } from "./fixture_program.mjs";
 
@@ -39,7 +39,7 @@ const asFibloop = { "/programs/fibloop.wasm": { type: WASM, body: fixtureProgram
 async function restart(page) {
   const old = await page.evaluate(() => window.lernprogramme.session.id);
   await page.click("#restart");
-  await page.waitForFunction((id) => window.lernprogramme.session?.id > id, {}, old);
+  await waitFor(page, "a new session after Neu starten", (id) => window.lernprogramme.session?.id > id, { args: [old] });
   await settled(page);
 }
 
@@ -123,33 +123,17 @@ test("the fixture's sessions: the screen, the input the program got and the stat
 });
 
 test("switching programs while one computes for ever starts the other in a new worker", async () => {
-  const opened = await openReplaced("fibloop", asFibloop, (page) =>
-    // The page's hook for its worker: the same worker, counted, its end noted.
-    page.evaluateOnNewDocument(() => {
-      window.workers = [];
-      globalThis.lernprogrammeNewWorker = () => {
-        const worker = new Worker(new URL("src/runner.js", location.href), { type: "module" });
-        const terminate = worker.terminate.bind(worker);
-        const noted = { terminated: false };
-        worker.terminate = () => {
-          noted.terminated = true;
-          terminate();
-        };
-        window.workers.push(noted);
-        return worker;
-      };
-    }),
-  );
+  const opened = await openReplaced("fibloop", asFibloop, noteProgramWorkers);
   const { page } = opened;
   await page.focus("#terminal textarea");
   await page.keyboard.type("~");
   await page.keyboard.press("Enter");
-  await page.waitForFunction(() => window.lernprogramme.session.running);
+  await waitFor(page, "the fixture computing", () => window.lernprogramme.session.running);
   await page.click('#programs a[href="#Fakultaet"]');
-  await page.waitForFunction(() => window.lernprogramme.session?.program.name === "Fakultaet");
-  await settled(page, 20000);
+  await waitFor(page, "Fakultaet chosen", () => window.lernprogramme.session?.program.name === "Fakultaet");
+  await settled(page);
   assert.deepEqual(await screen(page), screenLines(readCase("Fakultaet", "table").stdout));
-  assert.deepEqual(await page.evaluate(() => window.workers), [{ terminated: true }, { terminated: false }]);
+  assert.deepEqual(await page.evaluate(() => window.programWorkers.map(({ terminated }) => ({ terminated }))), [{ terminated: true }, { terminated: false }]);
   await closeReplaced(opened);
 });
 
@@ -157,13 +141,13 @@ test("switching programs while one computes for ever starts the other in a new w
 const broken = [
   {
     name: "a worker script that is not there",
-    replaced: { "/src/runner.js": { status: 404, type: "text/plain", body: "" } },
+    replaced: { "/src/run/program_worker.js": { status: 404, type: "text/plain", body: "" } },
     status: "Das Programm ist abgebrochen: der Worker ließ sich nicht starten",
-    errors: [/^404 for .*\/src\/runner\.js$/, /^request failed: .*\/src\/runner\.js$/],
+    errors: [/^404 for .*\/src\/run\/program_worker\.js$/, /^request failed: .*\/src\/run\/program_worker\.js$/],
   },
   {
     name: "a worker script that throws",
-    replaced: { "/src/runner.js": { type: "text/javascript", body: 'throw new Error("kaputt");' } },
+    replaced: { "/src/run/program_worker.js": { type: "text/javascript", body: 'throw new Error("kaputt");' } },
     status: "Das Programm ist abgebrochen: Uncaught Error: kaputt",
     errors: [/^Error: kaputt$/],
   },
@@ -203,11 +187,11 @@ for (const { name, replaced, status, errors: expectedErrors } of broken) {
 }
 
 test("a picture Graphviz cannot draw: its errors in place of the drawing, its text as always", async () => {
-  const picture = { step: 0, label: "Nichts gezeichnet", call: "List::print", dot: "digraph { a -> }", next: [], prev: [] };
+  const picture = { step: 0, label: "Nichts gezeichnet", call: "List::print", dot: "digraph { a -> }", lists: { next: [], prev: [] } };
   const replaced = { "/programs/dlistmenu_pictures.wasm": { type: WASM, body: fixtureProgram({ picture: `${JSON.stringify(picture)}\n` }) } };
   const opened = await openReplaced("dlistmenu", replaced);
   const { page } = opened;
-  await page.waitForFunction(() => window.lernprogramme.view.pictures.length === 1);
+  await waitFor(page, "the one picture in the timeline", () => window.lernprogramme.view.pictures.length === 1);
   const shown = await page.evaluate(() => ({
     drawing: document.querySelector("#picture-drawing").textContent,
     svg: document.querySelector("#picture-drawing svg") !== null,

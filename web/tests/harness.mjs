@@ -38,14 +38,20 @@ export function sitePrograms(site = siteFolder()) {
 }
 
 /**
- * Serves `folder` on a free port of 127.0.0.1; resolves to { url, close, sent }, `sent()` the
- * bytes served so far. `replaced` maps a path to what is served in place of its file:
- * { status, type, body }.
+ * Serves `folder` on a free port of 127.0.0.1; resolves to { url, close, sent, hold }, `sent()`
+ * the bytes served so far. `replaced` maps a path to what is served in place of its file:
+ * { status, type, body }. `hold(pattern)` holds back every request whose path matches until
+ * its `release()`; its `asked` resolves with the first such request.
  */
 export function serve(folder, replaced = {}) {
   let sent = 0;
-  const server = createServer((request, response) => {
+  const holds = new Set();
+  const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
+    for (const held of [...holds].filter(({ pattern }) => pattern.test(path))) {
+      held.heard();
+      await held.released;
+    }
     if (Object.hasOwn(replaced, path)) {
       const { status = 200, type, body } = replaced[path];
       sent += body?.length ?? 0;
@@ -74,8 +80,50 @@ export function serve(folder, replaced = {}) {
           server.close(closed);
           server.closeAllConnections();
         });
-      done({ url: `http://127.0.0.1:${port}/`, close, sent: () => sent });
+      const hold = (pattern) => {
+        const held = { pattern };
+        held.asked = new Promise((heard) => (held.heard = heard));
+        held.released = new Promise((released) => {
+          held.release = () => {
+            holds.delete(held);
+            released();
+          };
+        });
+        holds.add(held);
+        return held;
+      };
+      done({ url: `http://127.0.0.1:${port}/`, close, sent: () => sent, hold });
     });
+  });
+}
+
+/**
+ * A server in front of the site at `site` (its URL) that holds back every program's module until
+ * `release()`: the page loads, its program does not, until a test says so. Resolves to
+ * { url, release, close }.
+ */
+export function holdingPrograms(site) {
+  let release;
+  const released = new Promise((done) => (release = done));
+  const server = createServer(async (request, response) => {
+    if (request.url.split("?")[0].endsWith(".wasm")) await released;
+    const upstream = await fetch(new URL(request.url, site));
+    response.writeHead(upstream.status, { "Content-Type": upstream.headers.get("Content-Type") ?? "application/octet-stream" });
+    response.end(Buffer.from(await upstream.arrayBuffer()));
+  });
+  return new Promise((done) => {
+    server.listen(0, "127.0.0.1", () =>
+      done({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        release,
+        // A service worker still at work keeps its connections open: the tests are done.
+        close: () =>
+          new Promise((closed) => {
+            server.close(closed);
+            server.closeAllConnections();
+          }),
+      }),
+    );
   });
 }
 
@@ -116,7 +164,7 @@ export async function launch() {
   };
 }
 
-/** Serves the site and starts the browser; `close` stops both. */
+/** Serves the site and starts the browser; `close` stops both. `hold` is the server's (see serve). */
 export async function start() {
   const site = siteFolder();
   const server = await serve(site);
@@ -125,6 +173,7 @@ export async function start() {
     site,
     url: server.url,
     served: server.sent,
+    hold: server.hold,
     browser: chrome.browser,
     async close() {
       await chrome.close();
@@ -158,6 +207,90 @@ export async function watch(page) {
   return { requests, errors, messages };
 }
 
+/** How long a wait may last before it fails, naming what it waited for: a page that hangs shows within it. */
+export const WAIT_MS = 20000;
+
+/** `promise`, or a failure naming `what` once `timeout` ms have gone by without it settling. */
+export async function within(promise, what, timeout = WAIT_MS) {
+  let timer;
+  const late = new Promise((_, fail) => {
+    timer = setTimeout(() => fail(new Error(`waited ${timeout / 1000} s for ${what}`)), timeout);
+  });
+  try {
+    return await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/** What the page shows of its state, for a wait that failed: the session, the status lines. */
+async function pageState(page) {
+  try {
+    return await page.evaluate(() => {
+      const session = window.lernprogramme?.session;
+      const text = (selector) => document.querySelector(selector)?.textContent;
+      return JSON.stringify({
+        address: location.href,
+        session: session && { program: session.program.name, state: session.state, running: session.running, busy: session.busy, drawing: session.editor.drawing, typed: session.typed },
+        status: text("#status"),
+        pruefen: text("#pruefen-status") || undefined,
+        build: text("#build-status") || undefined,
+      });
+    });
+  } catch (error) {
+    return `not readable (${error.message})`;
+  }
+}
+
+/**
+ * Waits until `predicate(...args)` holds in `page`, checked as the page changes (its frames)
+ * or every `polling` ms. After `timeout` ms it fails naming `what` and the page's state then;
+ * a page that crashes or closes fails it at once.
+ */
+export async function waitFor(page, what, predicate, { timeout = WAIT_MS, polling = "raf", args = [] } = {}) {
+  let gone;
+  const lost = new Promise((_, fail) => {
+    gone = () => fail(new Error(`the page went away while waiting for ${what}`));
+    page.once("error", gone);
+    page.once("close", gone);
+  });
+  try {
+    await Promise.race([page.waitForFunction(predicate, { timeout, polling }, ...args), lost]);
+  } catch (error) {
+    if (error?.name !== "TimeoutError") throw error;
+    throw new Error(`waited ${timeout / 1000} s for ${what}; the page then: ${await pageState(page)}`);
+  } finally {
+    page.off("error", gone);
+    page.off("close", gone);
+    lost.catch(() => {});
+  }
+}
+
+/**
+ * Notes in `page`, from its start, each program worker the page starts, in
+ * `window.programWorkers`: the types of the messages it posts, and whether it was ended.
+ */
+export function noteProgramWorkers(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.programWorkers = [];
+    const PageWorker = Worker;
+    window.Worker = class extends PageWorker {
+      constructor(url, options) {
+        super(url, options);
+        if (!String(url).endsWith("/run/program_worker.js")) return;
+        const noted = { posted: [], terminated: false };
+        window.programWorkers.push(noted);
+        this.addEventListener("message", ({ data }) => noted.posted.push(data.type));
+        const terminate = this.terminate.bind(this);
+        this.terminate = () => {
+          noted.terminated = true;
+          terminate();
+        };
+      }
+    };
+  });
+}
+
 /**
  * Opens the page at `#program` in a new tab, watched. Resolves once the program's first
  * run has ended or waits for input.
@@ -171,9 +304,30 @@ export async function openProgram(env, program, viewport = { width: 1500, height
   return { page, ...seen };
 }
 
+/**
+ * Starts `program` afresh in `page`, which shows the page already: chosen from the address (the
+ * session of the program on show before is kept, as the page keeps it; none of `program`'s),
+ * and resolves once its first run is done. A test that needs no page of its own goes on so in
+ * the page of the test before.
+ */
+export async function restartIn(page, program) {
+  // A tab behind another gets no frames and no input: this one is in front again.
+  await page.bringToFront();
+  const old = await page.evaluate((name) => {
+    sessionStorage.removeItem(`lernprogramme.session.${name}`);
+    return window.lernprogramme.session?.id ?? 0;
+  }, program);
+  if (await page.evaluate((name) => window.lernprogramme.session?.program.name === name, program)) await page.click("#restart");
+  else await page.evaluate((name) => (location.hash = name), program);
+  await waitFor(page, `a new session of ${program}`, (id, name) => window.lernprogramme.session?.id > id && window.lernprogramme.session.program.name === name, { args: [old, program] });
+  await settled(page);
+}
+
 /** Waits until no run is under way and the terminal has drawn everything written. */
-export async function settled(page, timeout = 60000) {
-  await page.waitForFunction(
+export async function settled(page, timeout = WAIT_MS) {
+  await waitFor(
+    page,
+    "the session to settle: no run under way, everything drawn",
     () => {
       const app = window.lernprogramme;
       return app?.session && !app.session.busy;
@@ -181,6 +335,31 @@ export async function settled(page, timeout = 60000) {
     { timeout, polling: 20 },
   );
   await page.evaluate(() => new Promise((done) => window.lernprogramme.term.write("", done)));
+}
+
+/**
+ * Lets `page` save downloads into a fresh folder, runs `action` (a click that saves a file) and
+ * resolves to the saved file's path once the browser says the download is complete. The caller
+ * removes the folder (the path's).
+ */
+export async function download(page, action, { timeout = WAIT_MS } = {}) {
+  const folder = mkdtempSync(join(tmpdir(), "lernprogramme-download-"));
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder, eventsEnabled: true });
+  const names = new Map();
+  const done = new Promise((resolve, fail) => {
+    cdp.on("Browser.downloadWillBegin", ({ guid, suggestedFilename }) => names.set(guid, suggestedFilename));
+    cdp.on("Browser.downloadProgress", ({ guid, state }) => {
+      if (state === "completed") resolve(join(folder, names.get(guid)));
+      else if (state === "canceled") fail(new Error(`the download of ${names.get(guid)} was cancelled`));
+    });
+  });
+  try {
+    await action();
+    return await within(done, "a download to complete", timeout);
+  } finally {
+    await cdp.detach().catch(() => {});
+  }
 }
 
 /** Types `text` and Enter into the terminal, as a user does, and waits for the reply. */
@@ -251,11 +430,31 @@ export async function endInput(page) {
  * Closes the page that `openProgram` or `watch` gave, after checking that it threw, logged and
  * had refused nothing, and asked for nothing but its own files (`own`, by default the site's).
  */
-export async function closeClean(env, { page, requests, errors, messages }, own = (url) => url.startsWith(env.url)) {
+export async function closeClean(env, opened, own = (url) => url.startsWith(env.url)) {
+  assertClean(env, opened, own);
+  await opened.page.close();
+}
+
+/** What closeClean checks, for a page that stays open for the next test. */
+export function assertClean(env, { requests, errors, messages }, own = (url) => url.startsWith(env.url)) {
   assert.deepEqual(errors, [], "errors");
   assert.deepEqual(messages, [], "console messages");
   assert.deepEqual(requests.filter((url) => !own(url)), [], "requests beyond the site");
-  await page.close();
+}
+
+/**
+ * A tab the tests of a file share where none needs a page of its own: `fresh(program)` opens it
+ * with the first call (watched, as openProgram does) and starts `program` afresh in it with
+ * every later one. The tab is closed after the file's tests.
+ */
+export function sharedPage(env, viewport) {
+  let opened = null;
+  after(() => opened?.page.close().catch(() => {}));
+  return async function fresh(program) {
+    if (opened) await restartIn(opened.page, program);
+    else opened = await openProgram(env, program, viewport);
+    return opened;
+  };
 }
 
 /** Serves the site and starts the browser before a file's tests, stops both after them. */

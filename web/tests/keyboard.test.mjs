@@ -3,7 +3,7 @@
 // session away, and a start the learner did not choose leaves the focus where it was.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { openProgram, screen, settled, typeLine, withBrowser } from "./harness.mjs";
+import { openProgram, screen, settled, typeLine, waitFor, withBrowser } from "./harness.mjs";
 
 const env = withBrowser();
 
@@ -103,7 +103,7 @@ test("the picture wider than its panel takes the focus and scrolls by the arrow 
   assert.deepEqual(left, [0, true], "a list of three records is wider than the panel");
   for (let i = 0; i < 5; i++) await press(page, "ArrowRight");
   // Scrolling by keys may be animated.
-  await page.waitForFunction(() => document.querySelector("#picture-drawing").scrollLeft > 0, { timeout: 5000 });
+  await waitFor(page, "the picture scrolled", () => document.querySelector("#picture-drawing").scrollLeft > 0);
   await page.close();
 });
 
@@ -111,7 +111,7 @@ test("a link followed by keyboard starts its program and focuses the terminal; o
   const { page } = await openProgram(env, "stackmenu");
   await page.focus('#programs a[href="#datecalc"]');
   await press(page, "Enter");
-  await page.waitForFunction(() => window.lernprogramme.session?.program.name === "datecalc");
+  await waitFor(page, "datecalc chosen", () => window.lernprogramme.session?.program.name === "datecalc");
   await settled(page);
   assert.equal((await focused(page)).name, "terminal");
   assert.equal(await page.$eval("#programs [aria-current=page]", (link) => link.textContent), "datecalc");
@@ -119,12 +119,12 @@ test("a link followed by keyboard starts its program and focuses the terminal; o
   // The address changed by something else than the learner's choice.
   await page.focus("#theme");
   await page.evaluate(() => (location.hash = "#fibloop"));
-  await page.waitForFunction(() => window.lernprogramme.session?.program.name === "fibloop");
+  await waitFor(page, "fibloop shown", () => window.lernprogramme.session?.program.name === "fibloop");
   await settled(page);
   assert.equal((await focused(page)).name, "theme");
 
   await page.focus("#restart");
   await press(page, "Enter");
-  await page.waitForFunction(() => window.lernprogramme.session?.program.name === "fibloop" && document.activeElement.closest("#terminal"));
+  await waitFor(page, "fibloop started afresh, the terminal focused", () => window.lernprogramme.session?.program.name === "fibloop" && document.activeElement.closest("#terminal"));
   await page.close();
 });

@@ -6,11 +6,10 @@
 // stopped. The compiler starts once, for all of them. The README's picture of the red link is
 // taken here, into $LERNPROGRAMME_SCREENSHOT_DIR (docs/ holds a copy).
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { readFileSync, rmSync, statSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { test } from "node:test";
-import { closeClean, openProgram, screen, settled, statusLine, typeLine, withBrowser } from "./harness.mjs";
+import { closeClean, download, openProgram, screen, settled, statusLine, typeLine, waitFor, withBrowser, within } from "./harness.mjs";
 import { source } from "./reference.mjs";
 
 const env = withBrowser();
@@ -27,15 +26,16 @@ function edited(from, to) {
 /** The 1-based line of List.cpp that holds `text`. */
 const lineOf = (text) => original.split("\n").findIndex((line) => line.includes(text)) + 1;
 
-/** Whether `url` is one of the compiler's or of the learner's prebuilt files. */
-const compilerFile = (url) => /\/(learner|vendor\/clang)\/|build_worker\.js|\/build\.js/.test(new URL(url).pathname);
+/** Whether `url` is one of the compiler's files, its worker's or the learner's prebuilt files. */
+const compilerFile = (url) => /^\/(learner|vendor\/clang)\/|\/src\/learner\/build(_worker)?\.js$/.test(new URL(url).pathname);
 
 /** Clicks "Übersetzen und starten" and waits for the build and, if it runs, the first prompt. */
 async function buildAndStart(page) {
   await page.click("#build");
   // The button is off while the build is under way, the page's own sign that it is done.
   assert.ok(await page.$eval("#build", (button) => button.disabled), "the button is off during the build");
-  await page.waitForFunction(() => !document.querySelector("#build").disabled, { timeout: 300000, polling: 100 });
+  // The first build loads the compiler, tens of megabytes.
+  await waitFor(page, "the build to finish", () => !document.querySelector("#build").disabled, { timeout: 180000, polling: "mutation" });
   const text = await page.$eval("#build-status", (element) => element.textContent);
   if (text.startsWith("Dein eigenes Programm")) await settled(page);
   return text;
@@ -43,9 +43,9 @@ async function buildAndStart(page) {
 
 /** Waits for the editor to show `text`. */
 async function shows(page, text) {
-  await page
-    .waitForFunction((wanted) => window.lernprogramme.sources.view?.state.doc.toString() === wanted, { timeout: 15000 }, text)
-    .catch(async () => assert.fail(`the editor shows ${JSON.stringify(await page.evaluate(() => window.lernprogramme.sources.view?.state.doc.toString()))}`));
+  await waitFor(page, `the editor to show ${JSON.stringify(text.slice(-40))} at its end`, (wanted) => window.lernprogramme.sources.view?.state.doc.toString() === wanted, {
+    args: [text],
+  }).catch(async () => assert.fail(`the editor shows ${JSON.stringify(await page.evaluate(() => window.lernprogramme.sources.view?.state.doc.toString()))}`));
 }
 
 /** The edges of the picture on show drawn in the broken-link red, as "from->to" of their titles. */
@@ -87,7 +87,7 @@ function errorMarkers(page) {
 test("a learner's own List.cpp: edited, kept, compiled, drawn, its faults named", async (t) => {
   const opened = await openProgram(env, "dlistmenu");
   const { page, requests } = opened;
-  await page.waitForFunction(() => !document.querySelector("#editor-controls").hidden && window.lernprogramme.sources.view);
+  await waitFor(page, "the editor and its controls", () => !document.querySelector("#editor-controls").hidden && window.lernprogramme.sources.view);
 
   await t.test("nothing of the compiler is fetched before the first build", async () => {
     assert.deepEqual(requests.filter(compilerFile), []);
@@ -110,14 +110,10 @@ test("a learner's own List.cpp: edited, kept, compiled, drawn, its faults named"
     await page.keyboard.up("Shift");
     await page.keyboard.up("Control");
     // Herunterladen saves the file on show as it stands, under its own name.
-    const downloads = mkdtempSync(join(tmpdir(), "lernprogramme-download-"));
-    const cdp = await page.createCDPSession();
-    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
-    await page.click("#download-source");
-    const saved = join(downloads, "List.cpp");
-    for (let waited = 0; !existsSync(saved) && waited < 10000; waited += 100) await new Promise((done) => setTimeout(done, 100));
+    const saved = await download(page, () => page.click("#download-source"));
+    assert.match(saved, /\/List\.cpp$/);
     assert.equal(readFileSync(saved, "utf8"), `${original}// meine Notiz`);
-    rmSync(downloads, { recursive: true, force: true });
+    rmSync(dirname(saved), { recursive: true, force: true });
     await page.reload();
     await settled(page);
     const kept = `${original}// meine Notiz`;
@@ -180,7 +176,7 @@ test("a learner's own List.cpp: edited, kept, compiled, drawn, its faults named"
       "Das Programm wurde angehalten: ein Nullzeiger wurde dereferenziert .*in der Funktion List::unlink\\(List::ListElem\\*\\) " +
         `\\(dlistmenu/List\\.cpp, Zeile ${lineOf("elem->prev->next = elem->next;")}\\)\\.`,
     );
-    await page.waitForFunction(() => document.querySelector("#status").textContent.includes("angehalten"), { timeout: 60000 });
+    await waitFor(page, "the status line to say the program was stopped", () => document.querySelector("#status").textContent.includes("angehalten"), { polling: "mutation" });
     assert.match((await statusLine(page)).text, message);
     assert.ok((await screen(page)).some((row) => message.test(row.trim())), "the message is in the terminal too");
     // The pictures stop at the step before: no picture of memory read through address 0.
@@ -214,7 +210,7 @@ test("a learner's own List.cpp: edited, kept, compiled, drawn, its faults named"
       for (const line of ["j", ...student("Anna Alt", "111")]) await typeLine(page, line);
       await page.focus("#terminal textarea");
       await page.keyboard.type(keys);
-      await page.waitForFunction(() => window.lernprogramme.session.ended && document.querySelector("#status").textContent.includes("angehalten"), { timeout: 60000 });
+      await waitFor(page, `the program stopped at its ${bound} bound`, () => window.lernprogramme.session.over && document.querySelector("#status").textContent.includes("angehalten"));
       await settled(page);
       const status = await statusLine(page);
       assert.match(status.text, message);
@@ -226,21 +222,29 @@ test("a learner's own List.cpp: edited, kept, compiled, drawn, its faults named"
 
   await t.test("a file set by a script as the page opens, before the program's files are there, is the one shown and built", async () => {
     // As a teacher's script prepares an exercise: at once, not after the page has settled.
-    // A slow network keeps the program's files on their way meanwhile.
+    // The program's files are held on their way until the script has set the file; they come
+    // from the server, not from the browser's caches.
     const prepared = `${original}// vorbereitet\n`;
     await page.setBypassServiceWorker(true);
     const cdp = await page.createCDPSession();
     await cdp.send("Network.enable");
     await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
-    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 300, downloadThroughput: -1, uploadThroughput: -1 });
-    // From elsewhere: the page's own address again would only change its fragment.
-    await page.goto("about:blank");
-    await page.goto(`${env.url}index.html#dlistmenu`, { waitUntil: "domcontentloaded" });
-    await page.waitForFunction(() => window.lernprogramme?.setSource, { polling: 10 });
-    assert.equal(await page.evaluate((path, text) => window.lernprogramme.setSource(path, text), LIST, prepared), true);
-    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
-    await cdp.send("Network.setCacheDisabled", { cacheDisabled: false });
-    await page.setBypassServiceWorker(false);
+    const files = env.hold(/^\/src\/dlistmenu\//);
+    try {
+      // From elsewhere: the page's own address again would only change its fragment.
+      await page.goto("about:blank");
+      await page.goto(`${env.url}index.html#dlistmenu`, { waitUntil: "domcontentloaded" });
+      await waitFor(page, "the page's script interface", () => window.lernprogramme?.setSource);
+      const set = page.evaluate((path, text) => window.lernprogramme.setSource(path, text), LIST, prepared);
+      await within(files.asked, "the page to ask for dlistmenu's files");
+      files.release();
+      assert.equal(await set, true);
+    } finally {
+      files.release();
+      await cdp.send("Network.setCacheDisabled", { cacheDisabled: false });
+      await cdp.detach();
+      await page.setBypassServiceWorker(false);
+    }
     await settled(page);
     await shows(page, prepared);
     assert.equal(await page.evaluate((path) => window.lernprogramme.source(path), LIST), prepared);

@@ -4,7 +4,7 @@
 // typed while it loads reaches it once it runs.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { openProgram, screen, settled, statusLine, typeLine, watch, withBrowser } from "./harness.mjs";
+import { holdingPrograms, screen, settled, sharedPage, statusLine, typeLine, waitFor, watch, withBrowser } from "./harness.mjs";
 import { readCase, runReference, screenLines } from "./reference.mjs";
 
 const env = withBrowser();
@@ -31,6 +31,9 @@ async function keys(page, sequence) {
 
 const press = (name, times = 1) => Array.from({ length: times }, () => ({ press: name }));
 
+// The tests that need no page of their own share one tab, each starting its program afresh in it.
+const fresh = sharedPage(env);
+
 // datecalc reads one date: the line the program gets, and the screen, are those of the case.
 const edits = [
   { name: "Home inserts at the line's start", sequence: ["4.12.2010", ...press("Home"), "2"] },
@@ -46,7 +49,7 @@ const edits = [
 ];
 for (const { name, sequence } of edits) {
   test(`datecalc: ${name}; the program receives the edited line`, async () => {
-    const { page } = await openProgram(env, "datecalc");
+    const { page } = await fresh("datecalc");
     await keys(page, sequence);
     await typeLine(page, "");
     assert.equal(await received(page), "24.12.2010\n");
@@ -55,12 +58,11 @@ for (const { name, sequence } of edits) {
     const lines = await screen(page);
     assert.equal(lines.length, expected.length);
     assert.equal(lines[0], expected[0]);
-    await page.close();
   });
 }
 
 test("↑ and ↓ walk the lines typed before; the line being typed comes back last", async () => {
-  const { page } = await openProgram(env, "dlistmenu");
+  const { page } = await fresh("dlistmenu");
   for (const line of ["n", "3", "4"]) await typeLine(page, line);
   await keys(page, ["9", ...press("ArrowUp", 2), ...press("ArrowDown"), ...press("ArrowUp", 2)]);
   // Up twice more from "4": "3", then "n" and no further.
@@ -74,7 +76,6 @@ test("↑ and ↓ walk the lines typed before; the line being typed comes back l
   // The reference's input ends after the 9: it says goodbye, which the page's program has not yet.
   assert.deepEqual((await screen(page)).slice(-10), screenLines(expected).slice(-11, -1));
   assert.ok(!(await screen(page)).some((line) => line.includes("[A") || line.includes("[D")));
-  await page.close();
 });
 
 // Backspace takes a grapheme, and the screen's line is what the program receives, whatever
@@ -92,7 +93,7 @@ const graphemes = [
 ];
 for (const { paste, typed, name, why } of graphemes) {
   test(`Backspace: ${why}`, async () => {
-    const { page } = await openProgram(env, "dlistmenu");
+    const { page } = await fresh("dlistmenu");
     for (const line of ["n", "6"]) await typeLine(page, line);
     if (paste) await page.evaluate((text) => window.lernprogramme.term.paste(text), paste);
     await keys(page, typed);
@@ -100,14 +101,13 @@ for (const { paste, typed, name, why } of graphemes) {
     assert.equal((await screen(page)).at(-1), `Name: ${name}`);
     await typeLine(page, "");
     assert.ok((await received(page)).endsWith(`\n6\n${name}\n`));
-    await page.close();
   });
 }
 
 test("Ctrl-C ends a program while it computes, as at a terminal; the next start works", async () => {
   const page = await env.browser.newPage();
   await page.goto(`${env.url}index.html#Fibonacci`);
-  await page.waitForFunction(() => window.lernprogramme?.term.buffer.active.cursorY > 2);
+  await waitFor(page, "Fibonacci's first lines", () => window.lernprogramme?.term.buffer.active.cursorY > 2);
   await keys(page, [{ ctrl: "c" }]);
   await settled(page);
   const lines = await screen(page);
@@ -121,7 +121,7 @@ test("Ctrl-C ends a program while it computes, as at a terminal; the next start 
 });
 
 test("the Stop button ends a program that waits for input; keys do nothing after", async () => {
-  const { page } = await openProgram(env, "dlistmenu");
+  const { page } = await fresh("dlistmenu");
   await typeLine(page, "n");
   await keys(page, ["3"]);
   assert.equal(await page.$eval("#stop", (button) => button.disabled), false);
@@ -133,37 +133,32 @@ test("the Stop button ends a program that waits for input; keys do nothing after
   assert.equal(await received(page), "n\n");
   assert.deepEqual(await statusLine(page), { text: "Das Programm wurde gestoppt (Stopp-Knopf).", state: "stopped" });
   assert.equal(await page.$eval("#stop", (button) => button.disabled), true);
-  await page.close();
 });
 
-test("typing while the program loads over a slow connection is shown, kept and placed after its prompts", async () => {
+test("typing while the program loads is shown, kept and placed after its prompts", async () => {
   const typed = async (page) => {
     await keys(page, ["n", { press: "Enter" }, "3", { press: "Enter" }, "4"]);
   };
   // The same keys typed at each prompt once the program runs: the screen to expect.
-  const { page: reference } = await openProgram(env, "dlistmenu");
+  const { page: reference } = await fresh("dlistmenu");
   for (const line of ["n", "3"]) await typeLine(reference, line);
   await keys(reference, ["4"]);
   await settled(reference);
   const expected = await screen(reference);
-  await reference.close();
 
+  // The program's module comes only once the keys are typed and shown: however fast the
+  // machine, they are typed while it loads.
+  const slow = await holdingPrograms(env.url);
   const page = await env.browser.newPage();
   const { errors } = await watch(page);
-  // The slow connection is the network's: the service worker's cache, which the pages before
-  // filled, would answer at once.
-  await page.setBypassServiceWorker(true);
-  const cdp = await page.createCDPSession();
-  await cdp.send("Network.enable");
-  await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
-  await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 400, downloadThroughput: 200 * 1024, uploadThroughput: 200 * 1024 });
-  await page.goto(`${env.url}index.html#dlistmenu`);
+  await page.goto(`${slow.url}index.html#dlistmenu`);
   await page.waitForSelector("#terminal textarea");
   assert.equal((await statusLine(page)).state, "loading", "still loading while typed into");
   await typed(page);
-  await page.waitForFunction(() => window.lernprogramme.term.buffer.active.getLine(1)?.translateToString(true) === "3");
+  await waitFor(page, "the keys typed ahead on the screen", () => window.lernprogramme.term.buffer.active.getLine(1)?.translateToString(true) === "3");
   assert.deepEqual((await screen(page)).slice(0, 3), ["n", "3", "4"], "shown while loading");
-  await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  assert.equal((await statusLine(page)).state, "loading", "still loading once they are shown");
+  slow.release();
   await settled(page);
   assert.deepEqual(await screen(page), expected);
   assert.equal(await received(page), "n\n3\n");
@@ -171,4 +166,5 @@ test("typing while the program loads over a slow connection is shown, kept and p
   assert.equal(await received(page), "n\n3\n4\n");
   assert.deepEqual(errors, []);
   await page.close();
+  await slow.close();
 });

@@ -1,6 +1,6 @@
 // What the page's answers are checked against: the program's plain .wasm (the one without
 // pictures) run whole on its input by the node host, as the web build's golden cases run it, and
-// the case and session files, read by check/casefile.py, the one reader of their format.
+// the case and session files, read by the checker's casefile module, the one reader of their format.
 import { execFileSync, spawnSync } from "node:child_process";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -9,6 +9,8 @@ import { fileURLToPath } from "node:url";
 export const source = process.env.LERNPROGRAMME_SOURCE ?? process.cwd();
 
 const host = join(dirname(fileURLToPath(import.meta.url)), "..", "host", "run.mjs");
+/** The command the web build's golden cases run a .wasm through: node and the page's host. */
+export const GOLDEN_HOST = [process.execPath, "--no-warnings", host];
 
 /** The folder of the built programs: CTest names it; by hand, bin/ beside the site. */
 function programsFolder(site) {
@@ -24,10 +26,10 @@ export function runReference(site, program, stdin) {
   return run.stdout;
 }
 
-/** `file` (a case or session file under the source tree) as check/casefile.py reads it. */
+/** `file` (a case or session file under the source tree) as the checker's casefile module reads it. */
 function readCaseFile(kind, file) {
-  const reader = join(source, "check", "casefile.py");
-  return JSON.parse(execFileSync("python3", [reader, kind, join(source, file)], { encoding: "utf8" }));
+  const run = ["-m", "lernprogramme_check.casefile", kind, join(source, file)];
+  return JSON.parse(execFileSync("python3", run, { cwd: join(source, "check"), encoding: "utf8" }));
 }
 
 /** Golden case `name` of `program`: its sections (stdin, stdout, stderr) and status. */

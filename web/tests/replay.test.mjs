@@ -2,13 +2,14 @@
 // same input again and shows the same screen and pictures, the transcript is the screen's
 // text, an unknown program is named as such, and the timeline marks its step's lines.
 import assert from "node:assert/strict";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { readFileSync, rmSync } from "node:fs";
+import { dirname } from "node:path";
 import { test } from "node:test";
-import { endInput, openProgram, pictureText, screen, settled, statusLine, typeLine, watch, withBrowser } from "./harness.mjs";
+import { download, endInput, openProgram, pictureText, screen, settled, sharedPage, statusLine, typeLine, waitFor, watch, withBrowser } from "./harness.mjs";
 
 const env = withBrowser();
+// The tests that need no page of their own share one tab, each starting its program afresh in it.
+const fresh = sharedPage(env);
 
 /** Everything the learner sees of a session: screen, status, pictures and timeline. */
 async function seen(page) {
@@ -32,7 +33,7 @@ test("a reload brings back each program's session: screen, pictures, the line be
   const status = await statusLine(page);
   // Another program's session is kept beside it.
   await page.evaluate(() => (location.hash = "stackmenu"));
-  await page.waitForFunction(() => window.lernprogramme.session?.program.name === "stackmenu");
+  await waitFor(page, "stackmenu chosen", () => window.lernprogramme.session?.program.name === "stackmenu");
   await settled(page);
   await typeLine(page, "j");
   const stack = await seen(page);
@@ -40,7 +41,7 @@ test("a reload brings back each program's session: screen, pictures, the line be
   await settled(page);
   assert.deepEqual(await seen(page), stack, "stackmenu after the reload");
   await page.evaluate(() => (location.hash = "dlistmenu"));
-  await page.waitForFunction(() => window.lernprogramme.session?.program.name === "dlistmenu");
+  await waitFor(page, "dlistmenu chosen", () => window.lernprogramme.session?.program.name === "dlistmenu");
   await settled(page);
   assert.deepEqual(await seen(page), before, "dlistmenu, back from stackmenu");
   assert.deepEqual(await statusLine(page), status);
@@ -78,7 +79,7 @@ test("a stopped session stays stopped after a reload, with its pictures", async 
 
 /** Types `lines` into `program` at each prompt, Ctrl-D after them when `end`; returns the page. */
 async function typedSession(program, lines, end) {
-  const { page } = await openProgram(env, program);
+  const { page } = await fresh(program);
   for (const line of lines) await typeLine(page, line);
   if (end) await endInput(page);
   return page;
@@ -87,7 +88,7 @@ async function typedSession(program, lines, end) {
 /** The link "Link kopieren" shows. */
 async function copiedLink(page) {
   await page.click("#copy-link");
-  await page.waitForFunction(() => !document.querySelector("#session-link").hidden);
+  await waitFor(page, "the link shown", () => !document.querySelector("#session-link").hidden, { polling: "mutation" });
   return page.$eval("#session-link", (field) => field.value);
 }
 
@@ -103,7 +104,6 @@ for (const { program, lines, end } of sessions) {
     const link = await copiedLink(typed);
     const input = lines.map((line) => `${line}\n`).join("");
     assert.equal(link, `${env.url}index.html#${program}?input=${encodeURIComponent(input)}${end ? "&end" : ""}`);
-    await typed.close();
 
     const page = await env.browser.newPage();
     await page.setViewport({ width: 1500, height: 900 });
@@ -121,7 +121,7 @@ test("an unknown program in the fragment is named, with the programs there are",
   // From a program with pictures: their panel goes with it.
   const { page } = await openProgram(env, "dlistmenu");
   await page.goto(`${env.url}index.html#nichtda?input=3%0A`);
-  await page.waitForFunction(() => document.querySelector("#status").dataset.state === "unknown");
+  await waitFor(page, "the status line naming no program", () => document.querySelector("#status").dataset.state === "unknown", { polling: "mutation" });
   const { text } = await statusLine(page);
   assert.match(text, /„nichtda“ gibt es hier nicht/);
   for (const name of ["dlistmenu", "stackmenu", "stacksort", "rostersort", "datecalc", "Fibonacci", "fibloop", "Fakultaet"]) {
@@ -135,25 +135,20 @@ test("an unknown program in the fragment is named, with the programs there are",
 
 test("the transcript saved is the screen's text, typed lines included", async () => {
   const page = await typedSession("datecalc", ["29.02.2000"], false);
-  const folder = mkdtempSync(join(tmpdir(), "lernprogramme-download-"));
+  const file = await download(page, () => page.click("#save-transcript"));
   try {
-    const cdp = await page.createCDPSession();
-    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
-    await page.click("#save-transcript");
-    const deadline = Date.now() + 10000;
-    while (!readdirSync(folder).includes("datecalc-mitschrift.txt") && Date.now() < deadline) await new Promise((done) => setTimeout(done, 50));
-    const text = readFileSync(join(folder, "datecalc-mitschrift.txt"), "utf8");
+    assert.match(file, /\/datecalc-mitschrift\.txt$/);
+    const text = readFileSync(file, "utf8");
     const expandTabs = (line) => line.replace(/[^\t]*\t/g, (part) => part.slice(0, -1).padEnd((Math.floor((part.length - 1) / 8) + 1) * 8));
     assert.deepEqual(text.trimEnd().split("\n").map(expandTabs), await screen(page));
     assert.match(text, /\(dd-mm-yyyy\): 29\.02\.2000\n/);
   } finally {
-    rmSync(folder, { recursive: true, force: true });
+    rmSync(dirname(file), { recursive: true, force: true });
   }
-  await page.close();
 });
 
 test("moving the timeline marks that step's lines in the terminal; a control returns to the latest", async () => {
-  const { page } = await openProgram(env, "dlistmenu");
+  const { page } = await fresh("dlistmenu");
   for (const line of ["n", "2", "3", "9"]) await typeLine(page, line);
   const selected = () => page.evaluate(() => window.lernprogramme.term.getSelection());
   assert.equal(await selected(), "");
@@ -172,5 +167,4 @@ test("moving the timeline marks that step's lines in the terminal; a control ret
   assert.equal(await selected(), "");
   assert.equal(await page.$eval("#timeline-latest", (button) => button.disabled), true);
   assert.match(await page.$eval("#timeline-label", (label) => label.textContent), /^4 \/ 4: /);
-  await page.close();
 });

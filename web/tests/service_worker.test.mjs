@@ -8,7 +8,7 @@ import { appendFileSync, cpSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { chromium, launch, serve, settled, siteFolder, watch } from "./harness.mjs";
+import { chromium, launch, serve, settled, siteFolder, waitFor, watch } from "./harness.mjs";
 
 const source = process.env.LERNPROGRAMME_SOURCE;
 const env = {};
@@ -21,7 +21,7 @@ before(async () => {
   env.site = mkdtempSync(join(tmpdir(), "lernprogramme-site-"));
   // The learner's objects and the one-file page are large and play no part here.
   const from = siteFolder();
-  cpSync(from, env.site, { recursive: true, filter: (path) => !/\/(learner|lernprogramme\.html)$/.test(path.slice(from.length)) });
+  cpSync(from, env.site, { recursive: true, filter: (path) => !/^\/(learner|lernprogramme\.html)$/.test(path.slice(from.length)) });
   writeWorker();
   env.server = await serve(env.site);
   env.chrome = await launch();
@@ -46,7 +46,7 @@ test("a changed page file reaches the next visit, its old cache is deleted, the 
   const { errors } = await watch(page);
   await page.goto(`${env.server.url}index.html#datecalc`);
   await settled(page);
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+  await waitFor(page, "the service worker controlling the page", () => navigator.serviceWorker.controller !== null);
   const first = await cacheNames(page);
   const siteCache = first.find((name) => name.startsWith("lernprogramme-site-"));
   assert.ok(siteCache, `no cache of the page's files among ${first}`);
@@ -57,7 +57,7 @@ test("a changed page file reaches the next visit, its old cache is deleted, the 
   writeWorker();
   // The browser looks for a new worker on navigation; the new one takes over and clears up.
   await page.reload();
-  await page.waitForFunction(async (old) => !(await caches.keys()).includes(old), { timeout: 30000 }, siteCache);
+  await waitFor(page, "the new service worker to delete the old cache", async (old) => !(await caches.keys()).includes(old), { args: [siteCache], polling: 100 });
   await page.reload();
   await settled(page);
   const style = await page.evaluate(async () => (await fetch("style.css")).text());

@@ -3,10 +3,12 @@
 // program itself lists with choices 3 and 4.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { closeClean, openProgram, pictureText, screen, statusLine, typeLine, withBrowser } from "./harness.mjs";
+import { assertClean, pictureText, screen, sharedPage, statusLine, typeLine, withBrowser } from "./harness.mjs";
 import { expectedRecords, readSession, screenLines } from "./reference.mjs";
 
 const env = withBrowser();
+// One tab for both, each program started afresh in it.
+const fresh = sharedPage(env);
 
 /** The records a drawing shows, "Name (matNr)": each name is the text before its number. */
 function drawnRecords(texts) {
@@ -16,7 +18,7 @@ function drawnRecords(texts) {
 for (const program of ["stackmenu", "dlistmenu"]) {
   test(`${program}: terminal.session typed into the page`, async () => {
     const { steps, screen: expectedScreen } = readSession(program);
-    const opened = await openProgram(env, program);
+    const opened = await fresh(program);
     const { page } = opened;
     let shown = "";
     let typed = "";
@@ -44,6 +46,6 @@ for (const program of ["stackmenu", "dlistmenu"]) {
     }
     assert.deepEqual(await screen(page), expectedScreen);
     assert.match((await statusLine(page)).text, /beendet, Exit-Status 0\./);
-    await closeClean(env, opened);
+    assertClean(env, opened);
   });
 }

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { openProgram, siteFolder, typeLine, withBrowser } from "./harness.mjs";
+import { openProgram, sharedPage, siteFolder, typeLine, waitFor, withBrowser } from "./harness.mjs";
 import { source } from "./reference.mjs";
 
 // The build writes programs.json with each program's sources; a site without it has no panel.
@@ -18,6 +18,8 @@ const catalogue = JSON.parse(readFileSync(catalogueFile, "utf8"));
 const entry = (name) => catalogue.find((program) => program.name === name);
 
 const env = withBrowser();
+// The tests after the first share one tab, each starting its program afresh in it.
+const fresh = sharedPage(env);
 
 /** The panel as shown: paragraphs, tabs, the file in the editor, the marked lines, the caption. */
 function panel(page) {
@@ -43,8 +45,8 @@ function panel(page) {
 async function shown(page, name) {
   const first = entry(name).sources[0];
   const showing = (path) => document.querySelector("#source-tabs button")?.title === path && window.lernprogramme.sources.view;
-  await page.waitForFunction(showing, { timeout: 15000 }, first).catch(() => {
-    assert.fail(`no source panel for ${name}: the page's program entries must carry programs.json's sources`);
+  await waitFor(page, `the source panel of ${name} showing ${first}`, showing, { args: [first] }).catch((error) => {
+    assert.fail(`no source panel for ${name}: the page's program entries must carry programs.json's sources (${error.message})`);
   });
 }
 
@@ -62,7 +64,7 @@ test("dlistmenu: its explanation and files, the container's editable, the rest r
   assert.equal(editable, String(expected.editable.includes(expected.sources[0])));
   // Keywords and comments are coloured apart from the plain text.
   // Keywords are coloured apart from the plain text, once the editor has parsed the file.
-  await page.waitForFunction(() => {
+  await waitFor(page, "the keywords coloured", () => {
     const plain = getComputedStyle(document.querySelector("#source-view .cm-line")).color;
     const spans = [...document.querySelectorAll("#source-view .cm-line span")].filter((span) => span.textContent === "void");
     return spans.length > 0 && spans.every((span) => getComputedStyle(span).color !== plain);
@@ -85,7 +87,7 @@ const definitions = [
 ];
 for (const { program, call, first, why } of definitions) {
   test(`${program}: ${call} is marked at its definition${why ? ` (${why})` : ""}`, async () => {
-    const { page } = await openProgram(env, program);
+    const { page } = await fresh(program);
     await shown(page, program);
     await page.evaluate((name) => window.lernprogramme.sources.mark(name), call);
     const { marked, caption, text, drawn } = await panel(page);
@@ -96,12 +98,11 @@ for (const { program, call, first, why } of definitions) {
     assert.match(caption, new RegExp(`^Zuletzt aufgerufen: ${call} \\(.*, Zeilen ${start}–${start + marked.length - 1}\\)$`));
     await page.evaluate(() => window.lernprogramme.sources.mark(null));
     assert.deepEqual((await panel(page)).marked, []);
-    await page.close();
   });
 }
 
 test("dlistmenu: after choice 1 the panel marks List::enqueuehead, as the picture stream says", async () => {
-  const { page } = await openProgram(env, "dlistmenu");
+  const { page } = await fresh("dlistmenu");
   await shown(page, "dlistmenu");
   // "j": the learner fills the list, so the fill question's step calls nothing.
   for (const line of ["j", "1", "Zoë Ärmel", "01.02.2003", "Weg 1", "111"]) await typeLine(page, line);
@@ -116,15 +117,13 @@ test("dlistmenu: after choice 1 the panel marks List::enqueuehead, as the pictur
   assert.deepEqual([marked, caption], [[], ""]);
   await page.click("#timeline-latest");
   assert.equal((await panel(page)).marked[0].trim(), "void List::enqueuehead(const Student& stud) {");
-  await page.close();
 });
 
 test("a program without pictures shows its files and marks nothing", async () => {
-  const { page } = await openProgram(env, "datecalc");
+  const { page } = await fresh("datecalc");
   await shown(page, "datecalc");
   const { hidden, text, marked } = await panel(page);
   assert.equal(hidden, false);
   assert.equal(text, readFileSync(join(source, entry("datecalc").sources[0]), "utf8"));
   assert.deepEqual(marked, []);
-  await page.close();
 });

@@ -2,10 +2,12 @@
 // the slider bring back the picture of that step.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { closeClean, openProgram, pictureText, typeLine, withBrowser } from "./harness.mjs";
+import { assertClean, pictureText, sharedPage, typeLine, withBrowser } from "./harness.mjs";
 import { expectedRecords } from "./reference.mjs";
 
 const env = withBrowser();
+// One tab for both, each program started afresh in it.
+const fresh = sharedPage(env);
 
 /** The label under the timeline and the state of its controls. */
 function timeline(page) {
@@ -25,7 +27,7 @@ async function records(page) {
 }
 
 test("dlistmenu: back, forward and the slider show each step's picture", async () => {
-  const opened = await openProgram(env, "dlistmenu");
+  const opened = await fresh("dlistmenu");
   const { page } = opened;
   // Fill, take the tail off, remove the middle record, a wrong choice, add at the tail.
   const lines = ["n", "2", "5", "23456", "9", "6", "Jörg Über", "01.02.2003", "Weg 1", "4711"];
@@ -74,11 +76,11 @@ test("dlistmenu: back, forward and the slider show each step's picture", async (
   assert.deepEqual([shown.value, shown.max, shown.back, shown.forward], [3, 5, false, false]);
   assert.match(shown.label, /^4 \/ 6: /);
   assert.deepEqual(await records(page), steps[3].records, "picture 3 still shown");
-  await closeClean(env, opened);
+  assertClean(env, opened);
 });
 
 test("stacksort: the quicksort's steps, each with the stack's slots", async () => {
-  const opened = await openProgram(env, "stacksort");
+  const opened = await fresh("stacksort");
   const { page } = opened;
   const shown = await timeline(page);
   assert.ok(shown.max >= 1, "more than one picture");
@@ -97,5 +99,5 @@ test("stacksort: the quicksort's steps, each with the stack's slots", async () =
     numbers.every((n, i) => i === 0 || numbers[i - 1] <= n) || numbers.every((n, i) => i === 0 || numbers[i - 1] >= n),
     "the last picture's slots are sorted",
   );
-  await closeClean(env, opened);
+  assertClean(env, opened);
 });

@@ -4,7 +4,7 @@
 // text of a picture of eight records is smaller than 11 px.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { openProgram, paste, pictureText, settled, withBrowser } from "./harness.mjs";
+import { openProgram, paste, pictureText, settled, waitFor, withBrowser } from "./harness.mjs";
 import { readCase, screenLines } from "./reference.mjs";
 
 const env = withBrowser();
@@ -78,7 +78,7 @@ for (const { name, viewport, larger = 0 } of viewports) {
 
     for (const program of ["stacksort", "Fakultaet"]) {
       await page.click(`#programs a[href="#${program}"]`);
-      await page.waitForFunction((wanted) => window.lernprogramme.session?.program.name === wanted, {}, program);
+      await waitFor(page, `${program} chosen`, (wanted) => window.lernprogramme.session?.program.name === wanted, { args: [program] });
       await settled(page);
       assert.deepEqual(await layoutFaults(page), [], program);
     }
@@ -98,8 +98,8 @@ test("the terminal refits when the window narrows and widens, every character ke
   const wide = await page.evaluate(() => window.lernprogramme.term.cols);
   for (const width of [390, 700, 1500]) {
     await page.setViewport({ width, height: 900 });
-    await page.waitForFunction(
-      () => Math.abs(document.querySelector("#terminal .xterm-screen").getBoundingClientRect().width - document.querySelector("#terminal").clientWidth) < 40,
+    await waitFor(page, `the terminal refitted to ${width} px`, () =>
+      Math.abs(document.querySelector("#terminal .xterm-screen").getBoundingClientRect().width - document.querySelector("#terminal").clientWidth) < 40,
     );
     assert.deepEqual(await logicalLines(page), expected, `at ${width} px`);
   }

@@ -6,7 +6,8 @@
 //        <reference dlistmenu_pictures.wasm> <wrapper command>...
 //
 // Writes <work>/original/<program>_pictures.wasm for dlistmenu, stackmenu and stacksort, on
-// which CTest then runs every golden case of the program.
+// which CTest then runs every golden case of the program, and <work>/mistakes/<name>.wasm, the
+// learner's mistakes the page's Prüfen test checks (built once, here, for both).
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { closeSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -101,9 +102,21 @@ for (const [program, path] of [["stackmenu", "stackmenu/Stack.cpp"], ["stacksort
   });
 }
 
-await check("enqueuehead without head->prev = elem; builds and its picture marks the broken link", async () => {
-  const build = await compiler.build("dlistmenu", { "dlistmenu/List.cpp": edited(listCpp, "head->prev = elem;", "") });
+/** Builds dlistmenu from `text` as List.cpp, which must build, and keeps it as mistakes/<name>.wasm. */
+async function mistake(name, text) {
+  const build = await compiler.build("dlistmenu", { "dlistmenu/List.cpp": text });
   assert.ok(build.ok, build.diagnostics);
+  mkdirSync(join(work, "mistakes"), { recursive: true });
+  writeFileSync(join(work, "mistakes", `${name}.wasm`), build.wasm);
+  return build;
+}
+
+// Built once: the next two checks and the page's Prüfen test run it.
+let noPrev = null;
+const withoutPrev = () => (noPrev ??= mistake("no_prev", edited(listCpp, "head->prev = elem;", "")));
+
+await check("enqueuehead without head->prev = elem; builds and its picture marks the broken link", async () => {
+  const build = await withoutPrev();
   const [fill] = picturesOf(hostRun(build.wasm, "n\n7\n").pictures);
   assert.match(fill.dot, /#d00000/);
   assert.match(fill.dot, /der Weg über prev ab tail endet bei Hanno Zimmermann \(12345\), aber head zeigt auf Ewald Kuhlmann \(34567\)/);
@@ -112,7 +125,7 @@ await check("enqueuehead without head->prev = elem; builds and its picture marks
 });
 
 await check("a remove through the missing prev stops with a German message naming the function", async () => {
-  const build = await compiler.build("dlistmenu", { "dlistmenu/List.cpp": edited(listCpp, "head->prev = elem;", "") });
+  const build = await withoutPrev();
   // Volker is in the middle of the sample list: his prev is the link enqueuehead left null.
   const error = await runHere(build.wasm, "n\n5\n23456\n7\n");
   assert.ok(error instanceof WebAssembly.RuntimeError, `the run ended with ${error}`);
@@ -123,6 +136,12 @@ await check("a remove through the missing prev stops with a German message namin
   // The same session with the link in place ends normally.
   const original = await compiler.build("dlistmenu", {});
   assert.equal(await runHere(original.wasm, "n\n5\n23456\n7\n"), null);
+});
+
+await check("a remove that finds no record and writes without end builds", async () => {
+  // Prüfen in the page cuts its output at the checker's bound (browser.pruefen_page).
+  const endless = edited(listCpp, "    return false;\n}\n\nvoid List::unlink", '    for (;;) std::cout << "endlos\\n";\n}\n\nvoid List::unlink');
+  await mistake("flooding", edited(endless, "#include <cassert>", "#include <cassert>\n#include <iostream>"));
 });
 
 await check("a fault inside standard library code inlined into a function names the function's line, not the library's header", async () => {

@@ -31,12 +31,28 @@ export function saveSession(session) {
 export function saveNow(session) {
   clearTimeout(waiting.get(session));
   waiting.delete(session);
-  if (session.closed) return;
+  if (session.state === "closed") return;
   try {
-    sessionStorage.setItem(PREFIX + session.program.name, JSON.stringify(session.state));
+    sessionStorage.setItem(PREFIX + session.program.name, JSON.stringify(snapshotOf(session)));
   } catch {
     // Full or refused storage: the session lives on in the page, only a reload loses it.
   }
+}
+
+/** What is kept of `session` (a ProgramSession): what loadSession hands its restore. */
+function snapshotOf(session) {
+  const rowsOf = (picture) => (picture.rows ? { from: { row: picture.rows.from.row }, to: picture.rows.to } : null);
+  return {
+    typed: session.typed,
+    settled: session.settled,
+    complete: session.complete,
+    transcript: session.transcript.join(""),
+    shownBytes: session.shownBytes,
+    line: session.editor.text,
+    history: session.editor.history,
+    status: session.statusText,
+    marks: session.view.pictures.map(rowsOf),
+  };
 }
 
 /** Forgets the session of `name`: the program starts afresh next time. */

@@ -3,60 +3,12 @@
 // called marked in them, and the program's short explanation (`about`). Both come with the
 // program's entry; a program without them shows no panel. The container's files (`editable`)
 // the learner may change: their edits are kept (editor.js), the rest is read-only.
-import { editOf, keepEdit, forgetEdit, lintOf } from "./editor.js";
+import { editOf, keepEdit, forgetEdit, lintOf } from "../learner/editor.js";
+import { findDefinition } from "./definitions.js";
 
 /** CodeMirror, bundled into one module by vendor-build.mjs; loaded once a panel shows code. */
 let codemirror = null;
-const loadCodemirror = () => (codemirror ??= import("../vendor/codemirror/codemirror.js"));
-
-/** `text` with comments, strings and character literals blanked, so braces inside them do not count. */
-function codeOnly(text) {
-  return text.replace(/\/\/[^\n]*|\/\*[\s\S]*?\*\/|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*'/g, (part) => part.replace(/[^\n]/g, " "));
-}
-
-/** The offset just past the brace that closes the one at `open`, or -1. */
-function closingBrace(code, open) {
-  let depth = 0;
-  for (let i = open; i < code.length; i++) {
-    if (code[i] === "{") depth++;
-    else if (code[i] === "}" && --depth === 0) return i + 1;
-  }
-  return -1;
-}
-
-/**
- * Where `pattern` (a RegExp with the g flag, ending at a name's "(") finds a definition in
- * `code`: its first character and the end of its body; null when it finds declarations only.
- */
-function definitionOf(code, pattern, from = 0, to = code.length) {
-  pattern.lastIndex = from;
-  for (let match = pattern.exec(code); match && match.index < to; match = pattern.exec(code)) {
-    const rest = code.slice(pattern.lastIndex, to);
-    const body = rest.search(/[{;]/);
-    if (body === -1 || rest[body] !== "{") continue;
-    const end = closingBrace(code, pattern.lastIndex + body);
-    if (end !== -1) return { start: match.index + match[1].length, end };
-  }
-  return null;
-}
-
-const escaped = (name) => name.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-
-/**
- * The definition of `call` ("Class::member") in `text`: out of the class (`Class::member(`),
- * or inside the class's body, as a template's members are. Returns { from, to } offsets.
- */
-export function findDefinition(text, call) {
-  const [owner, member] = call.split("::");
-  const code = codeOnly(text);
-  const outside = definitionOf(code, new RegExp(`(^|[^\\w:])${escaped(owner)}::${escaped(member)}\\s*\\(`, "gm"));
-  if (outside) return { from: outside.start, to: outside.end };
-  const klass = new RegExp(`\\b(?:class|struct)\\s+${escaped(owner)}\\b[^;{]*\\{`, "g").exec(code);
-  if (!klass) return null;
-  const open = klass.index + klass[0].length - 1;
-  const inside = definitionOf(code, new RegExp(`(^|[^\\w:~.>])${escaped(member)}\\s*\\(`, "gm"), open + 1, closingBrace(code, open));
-  return inside && { from: inside.start, to: inside.end };
-}
+const loadCodemirror = () => (codemirror ??= import("../../vendor/codemirror/codemirror.js"));
 
 export class SourcePanel {
   /** `fileUrl(path)` is the URL of a file of the site. */
@@ -286,7 +238,7 @@ export class SourcePanel {
     let found = -1;
     let range = null;
     for (const [index, file] of this.files.entries()) {
-      range = call !== null && file.text !== null ? findDefinition(file.text, call) : null;
+      range = call !== null && file.text !== null ? findDefinition(this.cm.cppLanguage.parser, file.text, call) : null;
       if (range) {
         found = index;
         break;

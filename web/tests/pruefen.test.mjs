@@ -1,23 +1,22 @@
-// Prüfen in headless Chromium, in a Worker as the page will use it: Pyodide and the checker come
+// Prüfen in headless Chromium, in its Worker as the page uses it: Pyodide and the checker come
 // from the site's own files, nothing from elsewhere, nothing the page's policy refuses, and the
 // report on datecalc's runs (made by the golden cases' host) is lernprogramme-check's.
-//
-//   node browser.test.mjs <site> <build>/bin <python> <lernprogramme-check> <wrapper word>...
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { join } from "node:path";
 import { test } from "node:test";
-import { closeClean, watch, withBrowser } from "../tests/harness.mjs";
-import { TIMEOUT, runAll } from "./hostrun.mjs";
+import { closeClean, watch, withBrowser } from "./harness.mjs";
+import { GOLDEN_HOST } from "./reference.mjs";
+import { runAll } from "./wrapper_runs.mjs";
 
-const [, bin, python, checker, ...wrapper] = process.argv.slice(2);
+const bin = process.env.LERNPROGRAMME_BIN;
 const env = withBrowser();
 
-/** Calls `call` of pruefen/worker.js in the page; byte arrays travel as arrays of numbers. */
+/** Calls `call` of pruefen.js in its worker in the page; byte arrays travel as arrays of numbers. */
 function inWorker(page, call, args) {
   return page.evaluate(
     async (call, args) => {
-      window.pruefen ??= new Worker("pruefen/worker.js", { type: "module" });
+      window.pruefenWorker ??= new Worker("src/pruefen/checker_worker.js", { type: "module" });
       const bytes = (value) => (Array.isArray(value) ? new Uint8Array(value) : value);
       const given = args.map((arg) =>
         Array.isArray(arg) ? arg.map((run) => ({ ...run, stdout: bytes(run.stdout), stderr: bytes(run.stderr) })) : arg,
@@ -26,11 +25,11 @@ function inWorker(page, call, args) {
       const answer = await new Promise((done) => {
         const listen = ({ data }) => {
           if (data.id !== id) return;
-          window.pruefen.removeEventListener("message", listen);
+          window.pruefenWorker.removeEventListener("message", listen);
           done(data);
         };
-        window.pruefen.addEventListener("message", listen);
-        window.pruefen.postMessage({ id, call, args: given });
+        window.pruefenWorker.addEventListener("message", listen);
+        window.pruefenWorker.postMessage({ id, call, args: given });
       });
       if (answer.error) throw new Error(answer.error);
       const plain = (item) => (item?.stdin instanceof Uint8Array ? { ...item, stdin: Array.from(item.stdin) } : item);
@@ -45,15 +44,16 @@ test("the page's Worker judges datecalc's runs as lernprogramme-check does, from
   const page = await env.browser.newPage();
   const watched = await watch(page);
   await page.goto(`${env.url}index.html`);
+  const { timeout } = await inWorker(page, "limits", []);
   const cases = (await inWorker(page, "cases", ["datecalc"])).map((item) => ({ ...item, stdin: item.stdin && Buffer.from(item.stdin) }));
   const executable = join(bin, "datecalc.wasm");
-  const runs = await runAll([...wrapper, executable], cases);
+  const runs = await runAll([...GOLDEN_HOST, executable], cases, timeout);
   const shipped = runs.map((run) => ({ ...run, stdout: Array.from(run.stdout), stderr: Array.from(run.stderr) }));
   const report = await inWorker(page, "judge", ["datecalc", shipped, { executable }]);
 
   const names = cases.flatMap((item) => ["--case", item.name]);
-  const words = wrapper.map((word) => `--wrapper=${word}`);
-  const native = spawnSync(python, [checker, "--format", "json", "--timeout", String(TIMEOUT), ...words, ...names, "datecalc", executable], {
+  const words = GOLDEN_HOST.map((word) => `--wrapper=${word}`);
+  const native = spawnSync(join(bin, "lernprogramme-check"), ["--format", "json", "--timeout", String(timeout), ...words, ...names, "datecalc", executable], {
     encoding: "utf8",
   });
   // The same report, but for how the runs were isolated: the browser's, the checker's own.

@@ -1,7 +1,7 @@
 // The browser terminal as the page sets it up: as wide as its panel, in the page's colours
 // and font size, readable by screen readers, and Tab left to the browser.
-import { Terminal } from "../vendor/xterm/xterm.js";
-import { FitAddon } from "../vendor/xterm-fit/addon-fit.js";
+import { Terminal } from "../../vendor/xterm/xterm.js";
+import { FitAddon } from "../../vendor/xterm-fit/addon-fit.js";
 
 const FONT_SIZE = 14;
 const ROWS = 30;

@@ -2,16 +2,17 @@
 // checker, judging all of a program's cases (the runs made first, through the golden cases'
 // wrapper), and the bytes the site ships for it, gzipped and with brotli.
 //
-//   node web/pruefen/bench.mjs <site>/pruefen/pruefen.js <build>/bin <program> <wrapper word>...
+//   node <build>/npm/bench/pruefen_bench.mjs <site>/src/pruefen/pruefen.js <build>/bin <program>
+//        <wrapper word>...
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { brotliCompressSync, gzipSync } from "node:zlib";
-import { runAll } from "./hostrun.mjs";
+import { runAll } from "../tests/wrapper_runs.mjs";
 
 const [pruefenJs, bin, program, ...wrapper] = process.argv.slice(2);
 if (!program || wrapper.length === 0) {
-  console.error("usage: node bench.mjs <site>/pruefen/pruefen.js <build>/bin <program> <wrapper word>...");
+  console.error("usage: node pruefen_bench.mjs <site>/src/pruefen/pruefen.js <build>/bin <program> <wrapper word>...");
   process.exit(2);
 }
 
@@ -28,7 +29,8 @@ const cases = (await pruefen.cases(program)).filter((item) => !item.terminal);
 console.log(`${program}'s cases read: ${seconds(started)} s (${cases.length} cases)`);
 
 started = performance.now();
-const runs = await runAll([...wrapper, join(bin, `${program}.wasm`)], cases);
+const { timeout } = await pruefen.limits();
+const runs = await runAll([...wrapper, join(bin, `${program}.wasm`)], cases, timeout);
 console.log(`${program}'s cases run through the wrapper: ${seconds(started)} s`);
 
 const times = [];
@@ -45,12 +47,11 @@ const filesOf = (folder) =>
   readdirSync(folder, { withFileTypes: true }).flatMap((entry) =>
     entry.isDirectory() ? filesOf(join(folder, entry.name)) : [join(folder, entry.name)],
   );
-const site = dirname(dirname(pruefenJs));
-for (const [what, folder] of [
-  ["Pyodide (vendor/pyodide/)", join(site, "vendor", "pyodide")],
-  ["checker, cases, pruefen.js (pruefen/)", join(site, "pruefen")],
+const site = dirname(dirname(dirname(pruefenJs)));
+for (const [what, files] of [
+  ["Pyodide (vendor/pyodide/)", filesOf(join(site, "vendor", "pyodide"))],
+  ["checker, cases (pruefen/), the page's Prüfen (src/pruefen/)", [...filesOf(join(site, "pruefen")), ...filesOf(join(site, "src", "pruefen"))]],
 ]) {
-  const files = filesOf(folder);
   const raw = files.reduce((sum, file) => sum + statSync(file).size, 0);
   const packed = (pack) => files.reduce((sum, file) => sum + pack(readFileSync(file)).length, 0);
   const gzipped = packed((data) => gzipSync(data, { level: 9 }));

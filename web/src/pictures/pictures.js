@@ -1,5 +1,7 @@
 // The container's pictures beside the terminal: the one shown, its text for screen readers,
-// and the timeline through every picture of the run so far.
+// and the timeline through every picture of the run so far. A picture is a line of the picture
+// stream (pictures/PictureStream.h) with its DOT rendered: { step, label, call, lists, svg,
+// errors }; this is the one module that reads its fields.
 import { darkColour } from "./colours.js";
 
 const parser = new DOMParser();
@@ -66,16 +68,24 @@ function list(className, heading, entries) {
   return [title, items];
 }
 
-/** The text alternative: the records along `next` and along `prev`, or a stack's slots. */
+/** What a screen reader hears before each named list of a picture, in the order they are read. */
+const LIST_HEADINGS = {
+  slots: "Die Plätze des Stacks, unten zuerst:",
+  next: "Die Elemente entlang next:",
+  prev: "Die Elemente entlang prev:",
+};
+
+/** The text alternative: the caption, then the picture's named lists (the records along next and along prev, or a stack's slots). */
 function textOf(picture, index) {
   const parts = [];
   const caption = document.createElement("p");
   caption.className = "caption";
   caption.textContent = `Bild ${index + 1}: ${picture.label}`;
   parts.push(caption);
-  if (picture.slots) parts.push(...list("slots", "Die Plätze des Stacks, unten zuerst:", picture.slots));
-  if (picture.next) parts.push(...list("next", "Die Elemente entlang next:", picture.next));
-  if (picture.prev) parts.push(...list("prev", "Die Elemente entlang prev:", picture.prev));
+  const lists = picture.lists ?? {};
+  for (const [name, heading] of Object.entries(LIST_HEADINGS)) {
+    if (Object.hasOwn(lists, name)) parts.push(...list(name, heading, lists[name]));
+  }
   return parts;
 }
 

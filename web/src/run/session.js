@@ -6,6 +6,14 @@ import { LineEditor } from "./lineedit.js";
 const encoder = new TextEncoder();
 let sessions = 0;
 
+/**
+ * A session's states: "loading" (its program is on its way), "running" (its first run),
+ * "waiting" (for input), "ended", "stopped" (Ctrl-C or Stop), "crashed" (a trap, a bound, a
+ * failure to load) and "closed" (done with: nothing reaches the terminal any more). The first
+ * six are its status line's; the last four take no more input.
+ */
+const OVER = new Set(["ended", "stopped", "crashed", "closed"]);
+
 /** `text` in the pieces a learner types: lines with their newline, and a last one without. */
 export function piecesOf(text) {
   return text.match(/[^\n]*\n|[^\n]+$/g) ?? [];
@@ -23,9 +31,12 @@ export function piecesOf(text) {
  * line says so, a run that takes longer than timeLimitMs is stopped (it cannot be interrupted
  * inside the worker, so the worker goes), as is one whose step writes more than outputLimit bytes,
  * and a trap is told in the words explain({message, stack}) resolves to.
+ *
+ * `announce(what, detail)` hears what the session does (see announce below); `onChange(session)`
+ * hears every change of its state, its status or its pictures.
  */
 export class ProgramSession {
-  constructor({ program, module, worker, term, view, status, saved = null, replay = null, own = null, onChange = () => {} }) {
+  constructor({ program, module, worker, term, view, status, saved = null, replay = null, own = null, announce = () => {}, onChange = () => {} }) {
     this.id = ++sessions;
     this.own = own;
     this.program = program;
@@ -33,22 +44,27 @@ export class ProgramSession {
     this.term = term;
     this.view = view;
     this.status = status;
+    this.announced = announce;
     this.onChange = onChange;
+    this.state = "loading";
+    // The compiled program once it has come.
+    this.module = null;
+    // The input typed so far, and whether Ctrl-D ended it.
     this.typed = "";
+    this.complete = false;
     // The input of the last run that finished: what a stopped session reruns to draw again.
     this.settled = "";
-    this.complete = false;
-    this.running = false;
-    this.again = false;
-    this.ended = false;
-    this.loading = true;
+    // The run under way in the worker, { from, input, complete, quiet }, or null.
+    this.current = null;
+    this.runs = 0;
     this.pictureCount = 0;
-    this.sentModule = false;
     this.transcript = [];
     this.decoder = new TextDecoder();
     this.shownBytes = 0;
     this.skipBytes = 0;
-    this.quiet = false;
+    // A stopped session brought back reruns once without a word, for its pictures.
+    this.quietRerun = false;
+    this.restored = saved !== null;
     // Pieces of input still to be typed for the learner, one per prompt, and whether Ctrl-D follows.
     this.feed = replay ? piecesOf(replay.input) : [];
     this.feedEnd = replay?.end ?? false;
@@ -67,14 +83,18 @@ export class ProgramSession {
     if (saved) this.restore(saved);
     module.then(
       (compiled) => this.begin(compiled),
-      (error) => {
-        if (this.closed || this.ended) return;
-        this.loading = false;
-        this.ended = true;
-        this.editor.close();
-        this.setStatus(`Das Programm ließ sich nicht laden: ${error.message}`, "crashed");
-      },
+      (error) => this.failToLoad(error),
     );
+  }
+
+  /** True once the session takes no more input: it ended, was stopped, crashed or closed. */
+  get over() {
+    return OVER.has(this.state);
+  }
+
+  /** True while a run is under way in the worker. */
+  get running() {
+    return this.current !== null;
   }
 
   /** The status line is a live region: it is written when it changes, not after every Enter. */
@@ -84,25 +104,39 @@ export class ProgramSession {
     if (this.status.textContent !== text) this.status.textContent = text;
     this.status.dataset.state = state;
     this.statusText = { text, state };
+    this.state = state;
     this.onChange(this);
   }
 
   /** The program has loaded: its first run, then what was typed meanwhile, line by line. */
   begin(compiled) {
     this.module = compiled;
-    this.loading = false;
-    // A stopped session restored reruns quietly for its pictures; any other that ended does not.
-    if (this.closed || (this.ended && !this.quiet)) return;
-    if (!this.restored) {
+    // A stopped session restored reruns quietly for its pictures; any other that is over does not.
+    if (this.state === "closed" || (this.over && !this.quietRerun)) return;
+    if (this.quietRerun) {
+      this.startRun();
+      return;
+    }
+    if (this.restored) {
+      // Its status line stays as it was until this run tells how it ends.
+      this.state = "running";
+    } else {
       if (this.feed.length > 0 || this.feedEnd) this.editor.erase();
       this.setStatus("Das Programm läuft …", "running");
     }
-    this.run();
+    this.startRun();
+  }
+
+  /** The program did not come: the session crashed, unless it is over already. */
+  failToLoad(error) {
+    this.quietRerun = false;
+    if (this.over) return;
+    this.editor.close();
+    this.setStatus(`Das Programm ließ sich nicht laden: ${error.message}`, "crashed");
   }
 
   /** Brings back a saved session: its screen at once, its pictures from one quiet rerun. */
   restore(saved) {
-    this.restored = true;
     this.editor.history = saved.history ?? [];
     this.transcript = [saved.transcript];
     this.editor.write(saved.transcript);
@@ -116,8 +150,7 @@ export class ProgramSession {
     if (saved.status?.state === "stopped" || saved.status?.state === "crashed") {
       // Its last run may never end (stopped in a long computation): the one before is rerun.
       this.typed = this.settled;
-      this.ended = true;
-      this.quiet = true;
+      this.quietRerun = true;
       this.editor.close();
       this.setStatus(saved.status.text, saved.status.state);
     } else if (saved.line) {
@@ -125,22 +158,22 @@ export class ProgramSession {
     }
   }
 
-  /** Keys and pastes from the terminal; nothing after the program has ended. */
+  /** Keys and pastes from the terminal; nothing once the session is over. */
   type(data) {
-    if (this.ended || this.closed) return;
+    if (this.over) return;
     // After Ctrl-D only Ctrl-C is left: a run that computes on can still be stopped.
     if (this.complete) {
       if (data.includes("\x03")) this.stop("Strg+C");
       return;
     }
     // While typed-ahead lines are placed after their prompts, new keys wait their turn.
-    if (!this.loading && this.feed.length > 0) this.heldKeys += data;
+    if (this.state !== "loading" && this.feed.length > 0) this.heldKeys += data;
     else this.editor.receive(data);
   }
 
   /** A finished line (or Ctrl-D's partial one): to the program, or kept while it loads. */
   enter(text) {
-    if (this.loading) {
+    if (this.state === "loading") {
       this.feed.push(text);
       return;
     }
@@ -148,6 +181,7 @@ export class ProgramSession {
     this.add(text);
   }
 
+  /** Adds `text` to the input and runs the program on it. */
   add(text) {
     this.typed += text;
     this.markFrom ??= this.rowOfLine();
@@ -169,8 +203,9 @@ export class ProgramSession {
     return holder;
   }
 
+  /** Ctrl-D on an empty line: the input is complete; while loading, after what was typed. */
   endInput() {
-    if (this.loading) {
+    if (this.state === "loading") {
       this.feedEnd = true;
       return;
     }
@@ -197,19 +232,22 @@ export class ProgramSession {
     }
   }
 
-  /** Reruns the program with the input so far, or after the run under way. */
+  /** Reruns the program with the input so far; while a run is under way, after it. */
   submit() {
-    if (this.loading) return;
-    if (this.running) this.again = true;
-    else this.run();
+    if (this.state === "loading" || this.current) return;
+    this.startRun();
   }
 
-  run() {
-    this.running = true;
-    this.again = false;
+  /** Whether input came since `run` started: the program runs again on it. */
+  inputSince(run) {
+    return run.input !== this.typed || run.complete !== this.complete;
+  }
+
+  /** Posts a run on the input so far to the worker; the first carries the module. */
+  startRun() {
     // Where in the terminal this run's step begins, and its input: the timeline and a stopped
     // session's rerun need them.
-    this.current = { from: this.markFrom ?? { row: 0 }, input: this.typed };
+    this.current = { from: this.markFrom ?? { row: 0 }, input: this.typed, complete: this.complete, quiet: this.quietRerun };
     this.markFrom = undefined;
     if (this.own) this.bound = setTimeout(() => this.timedOut(), this.own.timeLimitMs);
     this.announce("run");
@@ -217,25 +255,31 @@ export class ProgramSession {
       type: "run",
       session: this.id,
       // The worker keeps the session's module; only the first run carries it.
-      module: this.sentModule ? undefined : this.module,
+      module: this.runs++ === 0 ? this.module : undefined,
       program: this.program.name,
       input: encoder.encode(this.typed),
       complete: this.complete,
       picturesHeld: this.program.pictures ? this.pictureCount : null,
       outputLimit: this.own?.outputLimit ?? null,
     });
-    this.sentModule = true;
+  }
+
+  /** Ends the run under way by ending its worker, which cannot be interrupted otherwise. */
+  abandonRun() {
+    clearTimeout(this.bound);
+    if (this.current) {
+      this.worker.terminate();
+      this.worker = null;
+    }
+    this.current = null;
+    this.feed = [];
+    this.feedEnd = false;
   }
 
   /** A learner's run went on past its bound: an endless loop, most likely. */
   timedOut() {
-    if (this.closed || this.ended || !this.running) return;
-    this.worker.terminate();
-    this.workerGone = true;
-    this.running = false;
-    this.again = false;
-    this.ended = true;
-    this.feed = [];
+    if (this.over || !this.current) return;
+    this.abandonRun();
     this.editor.close();
     const seconds = (this.own.timeLimitMs / 1000).toLocaleString("de-DE");
     this.stopped(`Das Programm wurde nach ${seconds} s angehalten: Es lief zu lange (eine Schleife, die nie endet?).`);
@@ -250,33 +294,20 @@ export class ProgramSession {
   /** A learner's program trapped: the terminal and the status line name what and where. */
   async explain(fault) {
     const text = await this.own.explain(fault);
-    if (!this.closed) this.stopped(text);
+    if (this.state !== "closed") this.stopped(text);
   }
 
   /** Ends the session: nothing it still receives reaches the terminal. */
   close() {
     clearTimeout(this.bound);
-    this.closed = true;
+    this.state = "closed";
     return this.editor.dispose();
   }
 
-  /**
-   * Ctrl-C or the Stop button: the program ends as at a terminal. A run under way cannot be
-   * interrupted inside the worker, so the worker goes with it.
-   */
+  /** Ctrl-C or the Stop button: the program ends as at a terminal, the run under way with it. */
   stop(how) {
-    if (this.closed || this.ended) return;
-    clearTimeout(this.bound);
-    if (this.running) {
-      this.worker.terminate();
-      this.workerGone = true;
-    }
-    this.running = false;
-    this.again = false;
-    this.loading = false;
-    this.ended = true;
-    this.feed = [];
-    this.feedEnd = false;
+    if (this.over) return;
+    this.abandonRun();
     const line = this.editor.text;
     this.editor.close();
     this.editor.write("^C\r\n");
@@ -284,17 +315,20 @@ export class ProgramSession {
     this.setStatus(`Das Programm wurde gestoppt (${how}).`, "stopped");
   }
 
+  /** A message of the worker about the run under way (program_worker.js). */
   receive(message) {
-    if (this.closed) return;
+    if (this.state === "closed") return;
     if (message.type === "output") this.show(message.bytes);
     else if (message.type === "end") this.end(message);
     else if (message.type === "pictures") this.draw(message.pictures);
   }
 
+  /** Writes the run's new output to the terminal and the transcript. */
   show(bytes) {
     // A restored screen holds the output already; its rerun repeats it first.
-    if (this.skipBytes > 0 || this.quiet) {
-      const skipped = this.quiet ? bytes.length : Math.min(this.skipBytes, bytes.length);
+    const quiet = this.current?.quiet;
+    if (this.skipBytes > 0 || quiet) {
+      const skipped = quiet ? bytes.length : Math.min(this.skipBytes, bytes.length);
       this.skipBytes -= Math.min(this.skipBytes, skipped);
       bytes = bytes.subarray(skipped);
       if (bytes.length === 0) return;
@@ -304,27 +338,26 @@ export class ProgramSession {
     this.editor.output(bytes, () => this.announce("shown"));
   }
 
+  /** The run under way ended: the status line says how, a session over takes no more keys. */
   end({ state, exitStatus, error, stack, bound, diverged, pictureCount }) {
     clearTimeout(this.bound);
+    const run = this.current;
+    if (!run) return;
     this.announce("ended", { state, pictureCount });
     this.pictureCount += pictureCount;
-    if (state !== "crashed") this.settled = this.current.input;
-    if (this.quiet) return;
+    if (state !== "crashed") this.settled = run.input;
+    if (run.quiet) return;
     let text;
     if (state === "ended") {
-      this.ended = true;
-      this.editor.close();
-      this.feed = [];
+      this.endEditing();
       const time = new Date().toLocaleTimeString("de-DE");
       text = `Das Programm hat sich um ${time} beendet, Exit-Status ${exitStatus}.`;
       // A restored session ended long ago: its status line says when.
-      if (this.savedStatus?.state === "ended" && this.skipBytes === 0 && !this.again) text = this.savedStatus.text;
+      if (this.savedStatus?.state === "ended" && this.skipBytes === 0 && !this.inputSince(run)) text = this.savedStatus.text;
     } else if (state === "waiting") {
       text = "Das Programm wartet auf Eingabe.";
     } else {
-      this.ended = true;
-      this.editor.close();
-      this.feed = [];
+      this.endEditing();
       text = `Das Programm ist abgebrochen: ${error}`;
       if (bound === "output") {
         const kilobytes = (this.own.outputLimit / 1000).toLocaleString("de-DE");
@@ -337,56 +370,49 @@ export class ProgramSession {
     this.setStatus(text, state);
   }
 
+  /** The program is done with its input: no more keys, nothing left to type for the learner. */
+  endEditing() {
+    this.editor.close();
+    this.feed = [];
+  }
+
   /** The worker itself failed: the run cannot go on. */
   fail(message) {
-    this.ended = true;
-    this.running = false;
-    this.again = false;
+    if (this.state === "closed") return;
+    clearTimeout(this.bound);
+    this.current = null;
     this.editor.close();
     this.setStatus(`Das Programm ist abgebrochen: ${message}`, "crashed");
   }
 
+  /** The run's pictures, each with its step's rows, to the view; then the next run, or the next piece typed ahead. */
   draw(pictures) {
+    const run = this.current;
+    if (!run) return;
     // Each picture knows the rows of the terminal its step wrote: the timeline marks them.
-    const rows = this.marks?.length ? null : { from: this.current.from, to: 0 };
+    const rows = this.marks?.length ? null : { from: run.from, to: 0 };
     for (const picture of pictures) picture.rows = this.marks?.shift() ?? rows;
     if (rows) this.editor.lastRow((row) => (rows.to = row));
     this.view.add(pictures);
     this.announce("drawn", { pictureCount: pictures.length });
-    this.running = false;
-    this.quiet = false;
+    this.current = null;
+    this.quietRerun = false;
     this.onChange(this);
-    if (this.again) this.run();
-    else if (!this.ended && !this.complete) this.feedNext();
+    if (this.inputSince(run)) this.startRun();
+    else if (!this.over && !this.complete) this.feedNext();
   }
 
   /**
-   * Tells whoever listens on the window (the benchmark) what the session just did: "run" (a run
-   * starts), "shown" (the terminal has drawn output), "ended" (a run ended), "drawn" (its
-   * pictures are in the view). The page itself listens to none of them.
+   * Tells `announce` (the page hands it on to the window, for the benchmark) what the session
+   * just did: "run" (a run starts), "shown" (the terminal has drawn output), "ended" (a run
+   * ended), "drawn" (its pictures are in the view), each with the session's id.
    */
   announce(what, detail = {}) {
-    globalThis.dispatchEvent(new CustomEvent(`lernprogramme:${what}`, { detail: { session: this.id, ...detail } }));
+    this.announced(what, { session: this.id, ...detail });
   }
 
   /** True while the program loads, a run is under way or waits to start, or the screen lags behind. */
   get busy() {
-    return this.loading || this.running || this.again || (!this.ended && this.feed.length > 0) || this.editor.drawing;
-  }
-
-  /** What saved.js keeps of the session. */
-  get state() {
-    const rowsOf = (picture) => (picture.rows ? { from: { row: picture.rows.from.row }, to: picture.rows.to } : null);
-    return {
-      typed: this.typed,
-      settled: this.settled,
-      complete: this.complete,
-      transcript: this.transcript.join(""),
-      shownBytes: this.shownBytes,
-      line: this.editor.text,
-      history: this.editor.history,
-      status: this.statusText,
-      marks: this.view.pictures.map(rowsOf),
-    };
+    return this.state === "loading" || this.current !== null || this.quietRerun || (!this.over && this.feed.length > 0) || this.editor.drawing;
   }
 }

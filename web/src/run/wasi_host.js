@@ -1,12 +1,19 @@
 // The one WebAssembly host of the programs: runs a compiled wasm32-wasi module once on
 // @bjorn3/browser_wasi_shim with this input, these descriptors and this bound, and says how the
-// run ended. The page's worker (runner.js) and the node command the golden cases run through
-// (web/host/run.mjs) both call it, so the golden cases test the page's own I/O. Its callers
-// hand in the shim: the page imports its copy in the site, node the npm package.
+// run ended. The page's program worker (program_worker.js), Prüfen's case worker
+// (pruefen/case_worker.js) and the node command the golden cases run through (web/host/run.mjs)
+// all call it, so the golden cases test the page's own I/O. Its callers hand in the shim: the
+// page imports its copy in the site, node the npm package.
 //
 // The descriptors: 0 is standard input, read from `input`; 1 and 2 are a terminal (a character
 // device) whose bytes go to `write`; 3, for a picture program only, is a write-only channel to
 // `write` too. There is no file system and no environment.
+
+/**
+ * The exit status a run that trapped ends with where a status is wanted (a case's run, the node
+ * host's process): what an uncaught error ends node with. The trap's text goes to standard error.
+ */
+export const TRAP_STATUS = 1;
 
 /** Thrown out of fd_read to end a run that waits for input nobody has typed yet. */
 class WaitingForInput extends Error {}

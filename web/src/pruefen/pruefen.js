@@ -3,22 +3,24 @@
 // second copy of them exists. The page runs each case itself and hands the runs in.
 //
 // An ES module for a Worker and for node. Everything comes from the site: Pyodide from
-// vendor/pyodide/, the checker's modules and the cases from beside this file (gather.mjs
+// vendor/pyodide/, the checker's library and the cases from pruefen/ (web/pruefen/gather.mjs
 // puts them there, listed in files.json).
 //
 //   const checker = await loadChecker();
-//   const cases = await checker.cases("dlistmenu");     // what to run
+//   const { timeout, outputLimit } = await checker.limits();  // the bounds to run with
+//   const cases = await checker.cases("dlistmenu");          // what to run
 //   const report = await checker.judge("dlistmenu", runs);
 //
 // A run is { case, stdout, stderr, status, signal, timedOut, cut, seconds } as the page's
-// runner makes it (stdout and stderr Uint8Arrays; status null when a signal ended the run;
+// case pool makes it (stdout and stderr Uint8Arrays; status null when a signal ended the run;
 // cut "stdout" or "stderr" when the run went past the output bound).
 
-const here = new URL("./", import.meta.url);
-const site = new URL("../", here);
+const site = new URL("../../", import.meta.url);
 
-// Where the checker's modules and the cases lie in Pyodide's file system.
-const ROOT = "/lernprogramme";
+/** The checker's module for a host that runs the programs itself, as Python imports it. */
+const HOSTED_MODULE = "lernprogramme_check.hosted";
+// Where the cases lie in Pyodide's file system.
+const CASES = "/lernprogramme/cases";
 
 async function readBytes(url) {
   if (url.protocol === "file:") {
@@ -65,9 +67,9 @@ function runForPython(run) {
 
 /**
  * Starts Pyodide and loads the checker. `pyodideURL` and `filesURL` default to the site's
- * vendor/pyodide/ and this file's folder.
+ * vendor/pyodide/ and pruefen/.
  */
-export async function loadChecker({ pyodideURL = new URL("vendor/pyodide/", site), filesURL = here } = {}) {
+export async function loadChecker({ pyodideURL = new URL("vendor/pyodide/", site), filesURL = new URL("pruefen/", site) } = {}) {
   const [{ loadPyodide }, listing] = await Promise.all([
     import(new URL("pyodide.mjs", pyodideURL).href),
     readBytes(new URL("files.json", filesURL)),
@@ -77,14 +79,16 @@ export async function loadChecker({ pyodideURL = new URL("vendor/pyodide/", site
   // packageBaseUrl: Pyodide's default for packages is a CDN; the checker needs none, and
   // nothing is to be fetched from outside the site.
   const pyodide = await loadPyodide({ indexURL: index, packageBaseUrl: index, stdout: () => {}, stderr: () => {} });
-  pyodide.FS.mkdirTree(`${ROOT}/python`);
+  // The checker's library goes where Python looks for installed packages anyway.
+  const packages = pyodide.runPython("import sysconfig; sysconfig.get_paths()['purelib']");
   await Promise.all(
-    files.python.map(async (name) =>
-      pyodide.FS.writeFile(`${ROOT}/python/${name}`, await readBytes(new URL(`python/${name}`, filesURL))),
-    ),
+    files.python.map(async (path) => {
+      const target = `${packages}/${path}`;
+      pyodide.FS.mkdirTree(target.slice(0, target.lastIndexOf("/")));
+      pyodide.FS.writeFile(target, await readBytes(new URL(`python/${path}`, filesURL)));
+    }),
   );
-  pyodide.runPython(`import sys; sys.path.insert(0, "${ROOT}/python")`);
-  const hosted = pyodide.pyimport("hosted");
+  const hosted = pyodide.pyimport(HOSTED_MODULE);
   const loaded = new Map();
 
   /** The folder of `program`'s cases in Pyodide's file system, written there on first use. */
@@ -92,7 +96,7 @@ export async function loadChecker({ pyodideURL = new URL("vendor/pyodide/", site
     if (!Object.hasOwn(files.cases, program)) {
       throw new Error(`no cases for ${JSON.stringify(program)}; the programs: ${Object.keys(files.cases).join(", ")}`);
     }
-    const folder = `${ROOT}/cases/${program}`;
+    const folder = `${CASES}/${program}`;
     if (!loaded.has(program)) {
       loaded.set(
         program,
@@ -110,6 +114,16 @@ export async function loadChecker({ pyodideURL = new URL("vendor/pyodide/", site
 
   return {
     pyodide,
+
+    /**
+     * The checker's bounds of a run and the targets a case's "stdout" header may name:
+     * { timeout (seconds), outputLimit (bytes per stream), devices, plainName (the source of
+     * the pattern of a file name in the run's own folder) }.
+     */
+    async limits() {
+      const limits = plain(hosted.limits());
+      return { timeout: limits.timeout, outputLimit: limits.output_limit, devices: limits.devices, plainName: limits.plain_name };
+    },
 
     /**
      * `program`'s cases in the order the checker runs them: { name, description, terminal,

@@ -1,10 +1,11 @@
 // The worker that compiles a learner's files: the compiler (vendor/clang, @yowasp/clang) is
 // loaded with the first request and stays loaded, its modules compiled, for every later build
-// of the page. One request at a time, each answered by id.
+// of the page. One request at a time, each answered by id (run/requests.js):
 //
-//   { id, type: "build", program, edits }  → { id, type: "built", result } (compile.js's build)
-//   { id, type: "locate", fault, wasm }    → { id, type: "located", where } (locateFault)
+//   { id, type: "build", program, edits }  → { id, value } with compile.js's build
+//   { id, type: "locate", fault, wasm }    → { id, value } with locateFault's place
 //   while the compiler loads, { type: "progress", done, total } and then { type: "started" }.
+import { answerRequests } from "../run/requests.js";
 
 let compiler = null;
 let runLLVM = null;
@@ -12,7 +13,7 @@ let runLLVM = null;
 /** compile.js's LearnerCompiler on the compiler, made once; progress is posted while it downloads. */
 function load() {
   compiler ??= (async () => {
-    const [clang, compile] = await Promise.all([import("../vendor/clang/bundle.js"), import("../learner/compile.js")]);
+    const [clang, compile] = await Promise.all([import("../../vendor/clang/bundle.js"), import("../../learner/compile.js")]);
     let started = false;
     runLLVM = (args, tree, options) =>
       clang.runLLVM(args, tree, {
@@ -25,7 +26,7 @@ function load() {
           }
         },
       });
-    const files = new URL("../learner/", import.meta.url);
+    const files = new URL("../../learner/", import.meta.url);
     const learner = new compile.LearnerCompiler({
       runLLVM,
       async load(path) {
@@ -39,20 +40,16 @@ function load() {
   return compiler;
 }
 
-onmessage = async ({ data }) => {
-  const { id } = data;
-  try {
+answerRequests(
+  async (request) => {
     const { learner, compile } = await load();
-    if (data.type === "build") {
-      const result = await learner.build(data.program, data.edits);
+    if (request.type === "build") {
+      const result = await learner.build(request.program, request.edits);
       // A copy of its own: the output may be a view of a larger buffer.
-      const wasm = result.wasm?.slice() ?? null;
-      postMessage({ id, type: "built", result: { ...result, wasm } }, wasm ? [wasm.buffer] : []);
-    } else if (data.type === "locate") {
-      const where = await compile.locateFault(runLLVM, data.fault, data.wasm);
-      postMessage({ id, type: "located", where });
+      return { ...result, wasm: result.wasm?.slice() ?? null };
     }
-  } catch (error) {
-    postMessage({ id, type: "failed", error: String(error?.message ?? error) });
-  }
-};
+    if (request.type === "locate") return compile.locateFault(runLLVM, request.fault, request.wasm);
+    throw new Error(`no request ${JSON.stringify(request.type)}: build, locate`);
+  },
+  (value) => (value?.wasm ? [value.wasm.buffer] : []),
+);

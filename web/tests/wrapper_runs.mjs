@@ -1,19 +1,25 @@
-// Runs golden cases as the page's runner reports them, for the test and the benchmark of
+// Runs golden cases as the page's case pool reports them, for the tests and the benchmark of
 // Prüfen: each case's command (a program behind the golden cases' wrapper) in a process group
-// of its own, on the case's input, bounded in time.
+// of its own, on the case's input, bounded in time by the checker's bound (pruefen.js's limits).
 import { spawn } from "node:child_process";
-import { closeSync, openSync } from "node:fs";
-import { availableParallelism, constants } from "node:os";
+import { closeSync, mkdtempSync, openSync, rmSync } from "node:fs";
+import { availableParallelism, constants, tmpdir } from "node:os";
+import { join } from "node:path";
 
-export const TIMEOUT = 10; // seconds, the checker's default bound
+/** The file a case's stdout header names: a device as it is, a plain name in a folder of the run's own. */
+function openTarget(target) {
+  if (target.startsWith("/")) return { fd: openSync(target, "w"), done: () => {} };
+  const folder = mkdtempSync(join(tmpdir(), "lernprogramme-run-"));
+  return { fd: openSync(join(folder, target), "wx"), done: () => rmSync(folder, { recursive: true, force: true }) };
+}
 
-/** One run of `item` by `command`, as the page's runner reports it. */
+/** One run of `item` by `command`, as the page's case pool reports it. */
 function runCase(command, item, timeout) {
   return new Promise((done, fail) => {
     const started = performance.now();
-    const target = item.stdoutTarget ? openSync(item.stdoutTarget, "w") : "pipe";
-    const child = spawn(command[0], command.slice(1), { stdio: ["pipe", target, "pipe"], detached: true });
-    if (typeof target === "number") closeSync(target);
+    const target = item.stdoutTarget ? openTarget(item.stdoutTarget) : null;
+    const child = spawn(command[0], command.slice(1), { stdio: ["pipe", target?.fd ?? "pipe", "pipe"], detached: true });
+    if (target) closeSync(target.fd);
     const out = { stdout: [], stderr: [] };
     child.stdout?.on("data", (chunk) => out.stdout.push(chunk));
     child.stderr.on("data", (chunk) => out.stderr.push(chunk));
@@ -25,6 +31,7 @@ function runCase(command, item, timeout) {
     child.on("error", fail);
     child.on("close", (status, signal) => {
       clearTimeout(timer);
+      target?.done();
       done({
         case: item.name,
         stdout: new Uint8Array(Buffer.concat(out.stdout)),
@@ -41,8 +48,8 @@ function runCase(command, item, timeout) {
   });
 }
 
-/** Runs `items`, as many at a time as there are cores, in their order. */
-export async function runAll(command, items, timeout = TIMEOUT) {
+/** Runs `items`, as many at a time as there are cores, in their order, each for at most `timeout` seconds. */
+export async function runAll(command, items, timeout) {
   const runs = new Array(items.length);
   let next = 0;
   const worker = async () => {

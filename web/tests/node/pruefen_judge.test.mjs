@@ -2,20 +2,22 @@
 // through the web build's host (the golden cases' wrapper), judged by pruefen.js, gives the
 // checker's own JSON and text report on the same .wasm; and so do a learner's mistakes.
 //
-//   node pruefen.test.mjs <site>/pruefen/pruefen.js <build>/bin <python> <lernprogramme-check>
-//        <wrapper word>...
+//   node pruefen_judge.test.mjs <site>/src/pruefen/pruefen.js <build>/bin <python>
+//        <lernprogramme-check> <wrapper word>...
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { TIMEOUT, runAll } from "./hostrun.mjs";
+import { runAll } from "../wrapper_runs.mjs";
 
 const [pruefenJs, bin, python, checker, ...wrapper] = process.argv.slice(2);
-const mutant = fileURLToPath(new URL("mutant.mjs", import.meta.url));
+const mutant = fileURLToPath(new URL("../mutant.mjs", import.meta.url));
 
 const { loadChecker } = await import(pathToFileURL(pruefenJs).href);
 const pruefen = await loadChecker();
+// The checker's own bound, which both ways run with.
+const { timeout: TIMEOUT } = await pruefen.limits();
 
 /** lernprogramme-check's report on `executable` behind `words` ("json" or "text"). */
 function nativeReport(program, executable, words, names, { format, strict = false, timeout = TIMEOUT }) {
@@ -83,6 +85,18 @@ for (const program of ["dlistmenu", "datecalc"]) {
     assert.equal(strict.passed, cases.length);
   });
 }
+
+test("the bounds are the command line's, and the targets a case sends standard output to are the checker's", async () => {
+  const limits = await pruefen.limits();
+  const help = spawnSync(python, [checker, "--help"], { encoding: "utf8", env: { ...process.env, COLUMNS: "200" } }).stdout;
+  assert.equal(limits.timeout, Number(/--timeout SECONDS +seconds per run \(default ([\d.]+)\)/.exec(help)?.[1]), help);
+  assert.ok(Number.isInteger(limits.outputLimit) && limits.outputLimit > 0);
+  const cases = await pruefen.cases("dlistmenu");
+  const targets = cases.map((item) => item.stdoutTarget).filter((target) => target !== null);
+  assert.ok(targets.length > 0 && targets.every((target) => limits.devices.includes(target)), JSON.stringify(targets));
+  const plain = new RegExp(`^(?:${limits.plainName})$`);
+  assert.deepEqual(["out.txt", "Ausgabe_1", "../x", "a/b", ""].map((name) => plain.test(name)), [true, true, false, false, false]);
+});
 
 test("the case list is the checker's, and a terminal session is left out and said so", async () => {
   const listed = spawnSync(python, [checker, "--list", "dlistmenu"], { encoding: "utf8" });
