@@ -13,8 +13,8 @@ set(PYTHON_TESTS_ENABLED OFF)
 set(NATIVE_TESTS_ENABLED ON)
 if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
   set(NATIVE_TESTS_ENABLED OFF)
-  message(NOTICE "Web build: unit tests, fuzz targets, terminal sessions and reliability checks "
-                 "left out; the golden cases run under node")
+  message(NOTICE "Web build: the programs' GoogleTest tests, fuzz targets, terminal sessions and "
+                 "reliability checks left out; the golden cases run under node")
 endif()
 if(BUILD_TESTING)
   set(missing)
