@@ -5,11 +5,11 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { test } from "node:test";
-import { endInput, holdingPrograms, openProgram, screen, settled, typeLine, waitFor, withBrowser } from "./harness.mjs";
+import { endInput, holdingPrograms, openProgram, screen, settled, sitePrograms, typeLine, waitFor, withBrowser } from "./harness.mjs";
 
 const env = withBrowser();
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
-const programs = ["dlistmenu", "stackmenu", "stacksort", "rostersort", "datecalc", "Fibonacci", "fibloop", "Fakultaet"];
+const programs = sitePrograms().map((program) => program.name);
 
 /** axe-core's violations of every rule it has, best practices and WCAG 2.2 AA included. */
 async function violations(page) {

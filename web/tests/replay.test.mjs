@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { readFileSync, rmSync } from "node:fs";
 import { dirname } from "node:path";
 import { test } from "node:test";
-import { download, endInput, openProgram, pictureText, screen, settled, sharedPage, statusLine, typeLine, waitFor, watch, withBrowser } from "./harness.mjs";
+import { download, endInput, openProgram, pictureText, screen, settled, sharedPage, sitePrograms, statusLine, typeLine, waitFor, watch, withBrowser } from "./harness.mjs";
 
 const env = withBrowser();
 // The tests that need no page of their own share one tab, each starting its program afresh in it.
@@ -124,7 +124,7 @@ test("an unknown program in the fragment is named, with the programs there are",
   await waitFor(page, "the status line naming no program", () => document.querySelector("#status").dataset.state === "unknown", { polling: "mutation" });
   const { text } = await statusLine(page);
   assert.match(text, /„nichtda“ gibt es hier nicht/);
-  for (const name of ["dlistmenu", "stackmenu", "stacksort", "rostersort", "datecalc", "Fibonacci", "fibloop", "Fakultaet"]) {
+  for (const { name } of sitePrograms()) {
     assert.ok(text.includes(name), `${name} in ${text}`);
   }
   assert.deepEqual(await screen(page), []);
