@@ -29,9 +29,9 @@
 // "lists" holds the picture's named lists, {} for none, in this order: for a linked container
 // "next" (the records of the walk from head) and for a doubly linked one also "prev" (the walk
 // from tail), each entry "<Name> (<matNr>)"; for stacksort "slots" (bottom slot first), each
-// entry the record's own line. A menu program's picture 0 follows the fill question, and one follows every menu
-// choice carried out; stacksort's picture 0 shows the slots after the pushes, then one picture
-// follows each partition step of sort(0, -1), the last one the sorted slots.
+// entry the record's own line. A menu program's picture 0 follows the fill question, and one
+// follows every menu choice carried out; stacksort's picture 0 shows the slots after the pushes,
+// then one picture follows each partition step of sort(0, -1), the last one the sorted slots.
 
 /// One picture of a run: the step that made it, its DOT source, the records it shows as named
 /// lists ("next", "prev" or "slots"), and the member function of the container that the step
